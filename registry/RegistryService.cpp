@@ -1,0 +1,46 @@
+#include "RegistryService.h"
+
+#ifdef _WIN32
+#include "Win32Registry.h"
+#else
+#include "HiveLocation.h"
+#include "SqliteHive.h"
+#endif
+
+namespace reg {
+
+Result Service::beginBatch(BatchMode) { return Result::Success; }
+
+Result Service::endBatch() { return Result::Success; }
+
+namespace {
+
+std::unique_ptr<Service>& processRegistry()
+{
+    static std::unique_ptr<Service> instance;
+    return instance;
+}
+
+}  // namespace
+
+Service& userRegistry()
+{
+    auto& instance = processRegistry();
+    if (!instance) {
+#ifdef _WIN32
+        instance = std::make_unique<Win32Registry>();
+#else
+        instance = std::make_unique<SqliteHive>(defaultHivePath());
+#endif
+    }
+    return *instance;
+}
+
+std::unique_ptr<Service> setUserRegistry(std::unique_ptr<Service> service)
+{
+    auto previous = std::move(processRegistry());
+    processRegistry() = std::move(service);
+    return previous;
+}
+
+}  // namespace reg

@@ -1,0 +1,99 @@
+#pragma once
+
+// Vocabulary of the per-user registry: result codes, value types, access
+// rights and key handles. The numeric values are the platform's own, so that
+// the Win32 service can pass them through unchanged and a transcript taken on
+// either store reads the same.
+
+#include <cstdint>
+#include <string>
+
+namespace reg {
+
+// Result of every registry service call.
+enum class Result : std::int32_t {
+    Success = 0,             // the call did what it was asked
+    FileNotFound = 2,        // no such key or value
+    AccessDenied = 5,        // the handle lacks the right, or the key cannot be deleted
+    InvalidHandle = 6,       // the handle is not open
+    NotEnoughMemory = 8,     // an allocation failed
+    InvalidParameter = 87,   // an argument is malformed (a name too long, a missing pointer)
+    BadPathname = 161,       // the path is not a relative key path
+    Busy = 170,              // another process holds the store's lock beyond the wait limit
+    MoreData = 234,          // the buffer is too small; the size needed was returned
+    NoMoreItems = 259,       // an enumeration index past the last item
+    BadDatabase = 1009,      // the hive file is not a usable hive
+    CantOpen = 1011,         // the hive file cannot be opened or created
+    CantRead = 1012,         // the hive could not be read
+    CantWrite = 1013,        // the hive could not be written
+    KeyDeleted = 1018,       // the key behind the handle has been deleted
+};
+
+// Short description of a result, for messages of tools and tests.
+std::string describe(Result result);
+
+// Value types, as the platform numbers them.
+enum class Type : std::uint32_t {
+    None = 0,
+    String = 1,
+    ExpandString = 2,
+    Binary = 3,
+    DWord = 4,
+    DWordBigEndian = 5,
+    Link = 6,
+    MultiString = 7,
+    ResourceList = 8,
+    FullResourceDescriptor = 9,
+    ResourceRequirementsList = 10,
+    QWord = 11,
+};
+
+// Access rights a key handle is opened with.
+using Access = std::uint32_t;
+inline constexpr Access kQueryValue = 0x0001;
+inline constexpr Access kSetValue = 0x0002;
+inline constexpr Access kCreateSubKey = 0x0004;
+inline constexpr Access kEnumerateSubKeys = 0x0008;
+inline constexpr Access kNotify = 0x0010;
+inline constexpr Access kCreateLink = 0x0020;
+inline constexpr Access kDelete = 0x00010000;
+inline constexpr Access kReadControl = 0x00020000;
+inline constexpr Access kRead = kReadControl | kQueryValue | kEnumerateSubKeys | kNotify;
+inline constexpr Access kWrite = kReadControl | kSetValue | kCreateSubKey;
+inline constexpr Access kAllAccess = 0x000F003F;
+
+// Rights that let a holder change the store; an accessor opened with any of
+// them takes the store's write lock for its whole life.
+inline constexpr Access kModifyingRights = kSetValue | kCreateSubKey | kCreateLink | kDelete;
+
+// An open key. The values are opaque except for the predefined root.
+enum class Key : std::uintptr_t {
+    Null = 0,
+    CurrentUser = 0x80000001,
+};
+
+// Whether a create call made the key or found it.
+enum class Disposition : std::uint32_t {
+    CreatedNewKey = 1,
+    OpenedExistingKey = 2,
+};
+
+// What a key-info query reports. Lengths are in bytes of the names as stored,
+// without a terminator; maxValueLen is the largest value's data size.
+struct KeyInfo {
+    std::uint32_t subKeys = 0;
+    std::uint32_t maxSubKeyLen = 0;
+    std::uint32_t values = 0;
+    std::uint32_t maxValueNameLen = 0;
+    std::uint32_t maxValueLen = 0;
+    std::uint64_t lastWriteTime = 0;  // 100-ns intervals since 1601-01-01 UTC
+};
+
+// Whether a batch of calls only reads the store or may change it.
+enum class BatchMode { Read, Write };
+
+// The platform's limits on names, in bytes.
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxValueNameLength = 16383;
+
+}  // namespace reg

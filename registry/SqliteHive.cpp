@@ -1,0 +1,914 @@
+#include "SqliteHive.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace reg {
+
+namespace {
+
+// Marks a database as one of our hives ("FASR"), so that another program's
+// SQLite file is recognised and left alone.
+constexpr std::int32_t kApplicationId = 0x46415352;
+constexpr std::int32_t kSchemaVersion = 1;
+constexpr std::int64_t kRootId = 1;
+
+// Keys and values keep their names as created; `fold` is the name in upper
+// case, which makes lookups case-insensitive and orders enumeration the way
+// the platform's registry does. AUTOINCREMENT keeps the id of a deleted key
+// from ever being given to a new one, so a stale handle cannot reach it.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE keys(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    parent INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    fold TEXT NOT NULL,
+    written INTEGER NOT NULL,
+    UNIQUE(parent, fold));
+CREATE TABLE vals(
+    key INTEGER NOT NULL,
+    fold TEXT NOT NULL,
+    name TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    PRIMARY KEY(key, fold)) WITHOUT ROWID;
+)sql";
+
+enum Sql : std::size_t {
+    Begin,
+    BeginImmediate,
+    Commit,
+    Rollback,
+    Savepoint,
+    Release,
+    RollbackToSavepoint,
+    KeyAlive,
+    FindChild,
+    InsertKey,
+    Touch,
+    HasChild,
+    ParentOf,
+    DeleteValuesOf,
+    DeleteKeyRow,
+    UpsertValue,
+    SelectValue,
+    DeleteValue,
+    NthChild,
+    NthValue,
+    ChildInfo,
+    ValueInfo,
+    Written,
+    SqlCount
+};
+
+constexpr std::array<const char*, SqlCount> kSql = {
+    "BEGIN",
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "SAVEPOINT call",
+    "RELEASE call",
+    "ROLLBACK TO call",
+    "SELECT 1 FROM keys WHERE id = ?1",
+    "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
+    "INSERT INTO keys(parent, name, fold, written) VALUES(?1, ?2, ?3, ?4)",
+    "UPDATE keys SET written = ?2 WHERE id = ?1",
+    "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
+    "SELECT parent FROM keys WHERE id = ?1",
+    "DELETE FROM vals WHERE key = ?1",
+    "DELETE FROM keys WHERE id = ?1",
+    "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
+    "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
+    "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?1",
+    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(data)), 0) "
+    "FROM vals WHERE key = ?1",
+    "SELECT written FROM keys WHERE id = ?1",
+};
+
+std::string_view untilNul(std::string_view name)
+{
+    const auto nul = name.find('\0');
+    return nul == std::string_view::npos ? name : name.substr(0, nul);
+}
+
+std::string fold(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return folded;
+}
+
+// Splits a sub-key path into its names. Doubled and trailing backslashes add
+// no names; a leading one makes the path absolute, which these calls refuse.
+Result splitPath(std::string_view path, std::vector<std::string_view>& names)
+{
+    path = untilNul(path);
+    if (!path.empty() && path.front() == '\\')
+        return Result::BadPathname;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start) {
+            if (end - start > kMaxKeyNameLength)
+                return Result::InvalidParameter;
+            names.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return Result::Success;
+}
+
+std::uint64_t fileTimeNow()
+{
+    using namespace std::chrono;
+    constexpr std::uint64_t kUnixEpochIn1601Intervals = 116444736000000000ULL;
+    const auto since = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    return kUnixEpochIn1601Intervals + static_cast<std::uint64_t>(since / 100);
+}
+
+Result fromSqlite(int rc, bool writing)
+{
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return Result::Success;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Result::Busy;
+    case SQLITE_NOMEM: return Result::NotEnoughMemory;
+    case SQLITE_READONLY:
+    case SQLITE_FULL: return Result::CantWrite;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return Result::CantOpen;
+    case SQLITE_IOERR: return writing ? Result::CantWrite : Result::CantRead;
+    default: return Result::BadDatabase;
+    }
+}
+
+// Creates each missing folder of `folder` with mode 0700, whatever the umask.
+bool makeFolders(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string prefix = folder.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0700) == 0) {
+            ::chmod(prefix.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            return false;
+        } else {
+            struct stat st {};
+            if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return false;
+        }
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+// Runs the statements of a script on a connection, stopping at the first error.
+int execScript(sqlite3* db, const std::string& sql)
+{
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+std::string initialisationScript()
+{
+    return "BEGIN IMMEDIATE;" + std::string(kSchema) +
+           "INSERT INTO keys(id, parent, name, fold, written) VALUES(1, 0, '', '', " +
+           std::to_string(fileTimeNow()) + ");" +
+           "PRAGMA application_id = " + std::to_string(kApplicationId) + ";" +
+           "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";" + "COMMIT;";
+}
+
+// Copies a name into an enumeration buffer with the platform's rules.
+Result copyName(std::string_view name, char* buffer, std::uint32_t* length)
+{
+    if (!length)
+        return Result::InvalidParameter;
+    if (!buffer || *length <= name.size())
+        return Result::MoreData;
+    std::memcpy(buffer, name.data(), name.size());
+    buffer[name.size()] = '\0';
+    *length = static_cast<std::uint32_t>(name.size());
+    return Result::Success;
+}
+
+// Copies value data into a caller's buffer with the platform's rules.
+Result copyData(const void* bytes, std::uint32_t count, void* data, std::uint32_t* size)
+{
+    if (!size)
+        return data ? Result::InvalidParameter : Result::Success;
+    if (!data) {
+        *size = count;
+        return Result::Success;
+    }
+    const std::uint32_t room = *size;
+    *size = count;
+    if (room < count)
+        return Result::MoreData;
+    if (count)
+        std::memcpy(data, bytes, count);
+    return Result::Success;
+}
+
+}  // namespace
+
+class SqliteHive::Impl {
+public:
+    explicit Impl(std::string p) : path(std::move(p)) {}
+    ~Impl() { closeDatabase(); }
+
+    struct Handle {
+        std::int64_t id;
+        Access access;
+    };
+
+    // A prepared statement borrowed for one use; reset when it goes.
+    class Statement {
+    public:
+        Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+        ~Statement()
+        {
+            if (stmt_) {
+                sqlite3_reset(stmt_);
+                sqlite3_clear_bindings(stmt_);
+            }
+        }
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+
+        bool ok() const { return stmt_ != nullptr; }
+        Statement& bind(int index, std::int64_t value)
+        {
+            sqlite3_bind_int64(stmt_, index, value);
+            return *this;
+        }
+        Statement& bind(int index, std::string_view text)
+        {
+            sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            return *this;
+        }
+        Statement& bindBlob(int index, const void* data, std::uint32_t size)
+        {
+            static const char empty = 0;
+            sqlite3_bind_blob(stmt_, index, size ? data : &empty, static_cast<int>(size), SQLITE_TRANSIENT);
+            return *this;
+        }
+        int step() { return sqlite3_step(stmt_); }
+        std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+        std::string_view text(int column) const
+        {
+            const auto* bytes = sqlite3_column_text(stmt_, column);
+            return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+        }
+        const void* blob(int column) const { return sqlite3_column_blob(stmt_, column); }
+        std::uint32_t bytes(int column) const { return static_cast<std::uint32_t>(sqlite3_column_bytes(stmt_, column)); }
+
+    private:
+        sqlite3_stmt* stmt_;
+    };
+
+    // The transaction frame of one call: a transaction of its own outside a
+    // batch, a savepoint for a changing call inside one. finish() commits the
+    // call's changes when it succeeded and undoes them when it did not.
+    class CallScope {
+    public:
+        CallScope(Impl& hive, bool writing) : hive_(hive), writing_(writing)
+        {
+            begun_ = hive_.ensureOpen();
+            if (begun_ != Result::Success)
+                return;
+            if (hive_.batchDepth > 0)
+                kind_ = writing_ ? Kind::Savepoint : Kind::None;
+            else
+                kind_ = Kind::Transaction;
+            if (kind_ == Kind::Savepoint)
+                begun_ = hive_.run(Savepoint, true);
+            else if (kind_ == Kind::Transaction)
+                begun_ = hive_.run(writing_ ? BeginImmediate : Begin, writing_);
+            if (begun_ != Result::Success)
+                kind_ = Kind::None;
+        }
+        ~CallScope()
+        {
+            if (kind_ != Kind::None)
+                finish(Result::InvalidParameter);
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+        Result begun() const { return begun_; }
+
+        Result finish(Result result)
+        {
+            const Kind kind = std::exchange(kind_, Kind::None);
+            if (kind == Kind::Transaction) {
+                if (result == Result::Success) {
+                    const Result committed = hive_.run(Commit, writing_);
+                    if (committed == Result::Success)
+                        return result;
+                    result = committed;
+                }
+                hive_.run(Rollback, false);
+            } else if (kind == Kind::Savepoint) {
+                if (result != Result::Success)
+                    hive_.run(RollbackToSavepoint, false);
+                const Result released = hive_.run(Release, true);
+                if (result == Result::Success && released != Result::Success)
+                    result = released;
+            }
+            return result;
+        }
+
+    private:
+        enum class Kind { None, Transaction, Savepoint };
+        Impl& hive_;
+        bool writing_;
+        Kind kind_ = Kind::None;
+        Result begun_ = Result::Success;
+    };
+
+    Result ensureOpen();
+    void closeDatabase();
+    Result openDatabase(const std::string& file, sqlite3** out) const;
+    Result createHiveFile() const;
+    Result checkSchema();
+
+    Statement statement(Sql which);
+    Result run(Sql which, bool writing);
+
+    // Finds the key behind a handle, checking its rights first and then that
+    // the key still exists, as the platform does.
+    Result resolve(Key key, Access needed, std::int64_t& id, Access* granted = nullptr);
+    // The same without the check that the key still exists, for a caller
+    // whose own query tells it.
+    Result resolveHandle(Key key, Access needed, std::int64_t& id, Access* granted = nullptr);
+    Result keyAlive(std::int64_t id);
+    Result findChild(std::int64_t parent, std::string_view name, std::int64_t& child);
+    Result walk(std::int64_t from, const std::vector<std::string_view>& names, std::int64_t& id);
+    Result touch(std::int64_t id);
+    Key newHandle(std::int64_t id, Access access);
+
+    std::string path;
+    sqlite3* db = nullptr;
+    std::array<sqlite3_stmt*, SqlCount> prepared{};
+    std::unordered_map<std::uintptr_t, Handle> handles;
+    std::uintptr_t nextHandle = 0x1000;
+    int batchDepth = 0;
+};
+
+void SqliteHive::Impl::closeDatabase()
+{
+    for (auto& stmt : prepared) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    if (db) {
+        if (batchDepth > 0)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+}
+
+Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) const
+{
+    sqlite3* connection = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (file == kInMemory ? SQLITE_OPEN_MEMORY : 0);
+    const int rc = sqlite3_open_v2(file.c_str(), &connection, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(connection);
+        return fromSqlite(rc, false);
+    }
+    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    *out = connection;
+    return Result::Success;
+}
+
+// Builds a new hive in a private file beside the target and links it into
+// place only when complete, so that no other process ever sees a half-made
+// hive, and an empty file found at the path is known not to be ours.
+Result SqliteHive::Impl::createHiveFile() const
+{
+    std::random_device random;
+    const std::string temp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Result::CantOpen;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+
+    sqlite3* connection = nullptr;
+    Result result = openDatabase(temp, &connection);
+    if (result == Result::Success) {
+        const int rc = execScript(connection, initialisationScript());
+        result = fromSqlite(rc, true);
+        sqlite3_close(connection);
+    }
+    if (result == Result::Success && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST)
+        result = Result::CantWrite;
+    ::unlink(temp.c_str());
+    ::unlink((temp + "-journal").c_str());
+    if (result == Result::Success) {
+        const std::string folder = path.substr(0, path.rfind('/'));
+        if (const int dir = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return result;
+}
+
+Result SqliteHive::Impl::checkSchema()
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT (SELECT application_id FROM pragma_application_id),"
+                                " (SELECT user_version FROM pragma_user_version),"
+                                " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals'))",
+                                -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    Result result = fromSqlite(rc, false);
+    if (rc == SQLITE_ROW) {
+        const bool ours = sqlite3_column_int(stmt, 0) == kApplicationId &&
+                          sqlite3_column_int(stmt, 1) == kSchemaVersion && sqlite3_column_int(stmt, 2) == 2;
+        result = ours ? Result::Success : Result::BadDatabase;
+    }
+    sqlite3_finalize(stmt);
+    if (result == Result::Success) {
+        // A hive whose root key is gone cannot hold anything; treat it as damaged.
+        Statement root = statement(KeyAlive);
+        if (!root.ok())
+            return Result::BadDatabase;
+        rc = root.bind(1, kRootId).step();
+        result = rc == SQLITE_ROW ? Result::Success : rc == SQLITE_DONE ? Result::BadDatabase : fromSqlite(rc, false);
+    }
+    return result;
+}
+
+Result SqliteHive::Impl::ensureOpen()
+{
+    if (db)
+        return Result::Success;
+    if (path.empty())
+        return Result::CantOpen;
+    if (path == kInMemory) {
+        Result result = openDatabase(path, &db);
+        if (result == Result::Success)
+            result = fromSqlite(execScript(db, initialisationScript()), true);
+        if (result != Result::Success)
+            closeDatabase();
+        return result;
+    }
+
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash)))
+        return Result::CantOpen;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return Result::CantOpen;
+    } else if (errno == ENOENT) {
+        if (const Result made = createHiveFile(); made != Result::Success)
+            return made;
+    } else {
+        return Result::CantOpen;
+    }
+
+    Result result = openDatabase(path, &db);
+    if (result == Result::Success)
+        result = checkSchema();
+    if (result != Result::Success)
+        closeDatabase();
+    return result;
+}
+
+SqliteHive::Impl::Statement SqliteHive::Impl::statement(Sql which)
+{
+    sqlite3_stmt*& stmt = prepared[which];
+    if (!stmt && sqlite3_prepare_v3(db, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    return Statement(stmt);
+}
+
+Result SqliteHive::Impl::run(Sql which, bool writing)
+{
+    Statement stmt = statement(which);
+    if (!stmt.ok())
+        return fromSqlite(sqlite3_errcode(db), writing);
+    return fromSqlite(stmt.step(), writing);
+}
+
+Result SqliteHive::Impl::keyAlive(std::int64_t id)
+{
+    Statement stmt = statement(KeyAlive);
+    if (!stmt.ok())
+        return fromSqlite(sqlite3_errcode(db), false);
+    const int rc = stmt.bind(1, id).step();
+    if (rc == SQLITE_ROW)
+        return Result::Success;
+    return rc == SQLITE_DONE ? Result::KeyDeleted : fromSqlite(rc, false);
+}
+
+Result SqliteHive::Impl::resolve(Key key, Access needed, std::int64_t& id, Access* granted)
+{
+    const Result found = resolveHandle(key, needed, id, granted);
+    if (found != Result::Success || id == kRootId)
+        return found;
+    return keyAlive(id);
+}
+
+Result SqliteHive::Impl::resolveHandle(Key key, Access needed, std::int64_t& id, Access* granted)
+{
+    Access access = kAllAccess;
+    if (key == Key::CurrentUser) {
+        id = kRootId;
+    } else {
+        const auto found = handles.find(static_cast<std::uintptr_t>(key));
+        if (found == handles.end())
+            return Result::InvalidHandle;
+        id = found->second.id;
+        access = found->second.access;
+    }
+    if ((needed & access) != needed)
+        return Result::AccessDenied;
+    if (granted)
+        *granted = access;
+    return Result::Success;
+}
+
+Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, std::int64_t& child)
+{
+    Statement stmt = statement(FindChild);
+    if (!stmt.ok())
+        return fromSqlite(sqlite3_errcode(db), false);
+    const int rc = stmt.bind(1, parent).bind(2, fold(name)).step();
+    if (rc == SQLITE_ROW) {
+        child = stmt.integer(0);
+        return Result::Success;
+    }
+    return rc == SQLITE_DONE ? Result::FileNotFound : fromSqlite(rc, false);
+}
+
+Result SqliteHive::Impl::walk(std::int64_t from, const std::vector<std::string_view>& names, std::int64_t& id)
+{
+    id = from;
+    for (const auto name : names) {
+        if (const Result found = findChild(id, name, id); found != Result::Success)
+            return found;
+    }
+    return Result::Success;
+}
+
+Result SqliteHive::Impl::touch(std::int64_t id)
+{
+    Statement stmt = statement(Touch);
+    if (!stmt.ok())
+        return fromSqlite(sqlite3_errcode(db), true);
+    return fromSqlite(stmt.bind(1, id).bind(2, static_cast<std::int64_t>(fileTimeNow())).step(), true);
+}
+
+Key SqliteHive::Impl::newHandle(std::int64_t id, Access access)
+{
+    const std::uintptr_t value = nextHandle;
+    nextHandle += 4;
+    handles.emplace(value, Handle{id, access});
+    return static_cast<Key>(value);
+}
+
+SqliteHive::SqliteHive(std::string path) : impl_(std::make_unique<Impl>(std::move(path))) {}
+
+SqliteHive::~SqliteHive() = default;
+
+const std::string& SqliteHive::path() const { return impl_->path; }
+
+std::size_t SqliteHive::openHandleCount() const { return impl_->handles.size(); }
+
+Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access, Key* result, Disposition* disposition)
+{
+    if (!result)
+        return Result::InvalidParameter;
+    std::vector<std::string_view> names;
+    if (const Result split = splitPath(subKey, names); split != Result::Success)
+        return split;
+
+    Impl::CallScope call(*impl_, true);
+    if (call.begun() != Result::Success)
+        return call.begun();
+    std::int64_t id = 0;
+    Access parentAccess = 0;
+    if (const Result resolved = impl_->resolve(parent, 0, id, &parentAccess); resolved != Result::Success)
+        return call.finish(resolved);
+
+    bool created = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::int64_t child = 0;
+        const Result found = impl_->findChild(id, names[i], child);
+        if (found == Result::FileNotFound) {
+            // Only the caller's own handle needs the right to make subkeys;
+            // the keys it makes on the way are its own.
+            if (i == 0 && !(parentAccess & kCreateSubKey))
+                return call.finish(Result::AccessDenied);
+            Impl::Statement insert = impl_->statement(InsertKey);
+            if (!insert.ok())
+                return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
+            const int rc = insert.bind(1, id)
+                               .bind(2, names[i])
+                               .bind(3, fold(names[i]))
+                               .bind(4, static_cast<std::int64_t>(fileTimeNow()))
+                               .step();
+            if (rc != SQLITE_DONE)
+                return call.finish(fromSqlite(rc, true));
+            child = sqlite3_last_insert_rowid(impl_->db);
+            if (const Result touched = impl_->touch(id); touched != Result::Success)
+                return call.finish(touched);
+            created = true;
+        } else if (found != Result::Success) {
+            return call.finish(found);
+        } else {
+            created = false;
+        }
+        id = child;
+    }
+    if (const Result finished = call.finish(Result::Success); finished != Result::Success)
+        return finished;
+    *result = impl_->newHandle(id, access);
+    if (disposition)
+        *disposition = created ? Disposition::CreatedNewKey : Disposition::OpenedExistingKey;
+    return Result::Success;
+}
+
+Result SqliteHive::openKey(Key parent, std::string_view subKey, Access access, Key* result)
+{
+    if (!result)
+        return Result::InvalidParameter;
+    std::vector<std::string_view> names;
+    if (const Result split = splitPath(subKey, names); split != Result::Success)
+        return split;
+
+    Impl::CallScope call(*impl_, false);
+    if (call.begun() != Result::Success)
+        return call.begun();
+    std::int64_t id = 0;
+    Result found = impl_->resolve(parent, 0, id);
+    if (found == Result::Success)
+        found = impl_->walk(id, names, id);
+    if (const Result finished = call.finish(found); finished != Result::Success)
+        return finished;
+    *result = impl_->newHandle(id, access);
+    return Result::Success;
+}
+
+Result SqliteHive::closeKey(Key key)
+{
+    if (key == Key::CurrentUser)
+        return Result::Success;
+    return impl_->handles.erase(static_cast<std::uintptr_t>(key)) ? Result::Success : Result::InvalidHandle;
+}
+
+Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
+{
+    std::vector<std::string_view> names;
+    if (const Result split = splitPath(subKey, names); split != Result::Success)
+        return split;
+
+    Impl::CallScope call(*impl_, true);
+    if (call.begun() != Result::Success)
+        return call.begun();
+    std::int64_t id = 0;
+    if (const Result resolved = impl_->resolve(parent, 0, id); resolved != Result::Success)
+        return call.finish(resolved);
+    if (const Result found = impl_->walk(id, names, id); found != Result::Success)
+        return call.finish(found);
+    if (id == kRootId)
+        return call.finish(Result::AccessDenied);
+
+    {
+        Impl::Statement children = impl_->statement(HasChild);
+        if (!children.ok())
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+        const int rc = children.bind(1, id).step();
+        if (rc == SQLITE_ROW)
+            return call.finish(Result::AccessDenied);
+        if (rc != SQLITE_DONE)
+            return call.finish(fromSqlite(rc, false));
+    }
+    std::int64_t owner = 0;
+    {
+        Impl::Statement parentOf = impl_->statement(ParentOf);
+        if (!parentOf.ok() || parentOf.bind(1, id).step() != SQLITE_ROW)
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+        owner = parentOf.integer(0);
+    }
+    for (const Sql sql : {DeleteValuesOf, DeleteKeyRow}) {
+        Impl::Statement remove = impl_->statement(sql);
+        if (!remove.ok())
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
+        if (const int rc = remove.bind(1, id).step(); rc != SQLITE_DONE)
+            return call.finish(fromSqlite(rc, true));
+    }
+    return call.finish(impl_->touch(owner));
+}
+
+Result SqliteHive::setValue(Key key, std::string_view name, Type type, const void* data, std::uint32_t size)
+{
+    name = untilNul(name);
+    if (name.size() > kMaxValueNameLength || (!data && size))
+        return Result::InvalidParameter;
+
+    Impl::CallScope call(*impl_, true);
+    if (call.begun() != Result::Success)
+        return call.begun();
+    std::int64_t id = 0;
+    if (const Result resolved = impl_->resolve(key, kSetValue, id); resolved != Result::Success)
+        return call.finish(resolved);
+    Impl::Statement upsert = impl_->statement(UpsertValue);
+    if (!upsert.ok())
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
+    const int rc = upsert.bind(1, id)
+                       .bind(2, fold(name))
+                       .bind(3, name)
+                       .bind(4, static_cast<std::int64_t>(type))
+                       .bindBlob(5, data, size)
+                       .step();
+    if (rc != SQLITE_DONE)
+        return call.finish(fromSqlite(rc, true));
+    return call.finish(impl_->touch(id));
+}
+
+Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* data, std::uint32_t* size)
+{
+    if (data && !size)
+        return Result::InvalidParameter;
+    name = untilNul(name);
+
+    Impl::CallScope call(*impl_, false);
+    if (call.begun() != Result::Success)
+        return call.begun();
+    // A value found proves its key alive, which saves the hot path a query.
+    std::int64_t id = 0;
+    if (const Result resolved = impl_->resolveHandle(key, kQueryValue, id); resolved != Result::Success)
+        return call.finish(resolved);
+    Impl::Statement select = impl_->statement(SelectValue);
+    if (!select.ok())
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+    const int rc = select.bind(1, id).bind(2, fold(name)).step();
+    if (rc == SQLITE_DONE) {
+        const Result alive = id == kRootId ? Result::Success : impl_->keyAlive(id);
+        return call.finish(alive == Result::Success ? Result::FileNotFound : alive);
+    }
+    if (rc != SQLITE_ROW)
+        return call.finish(fromSqlite(rc, false));
+    if (type)
+        *type = static_cast<Type>(select.integer(0));
+    return call.finish(copyData(select.blob(1), select.bytes(1), data, size));
+}
+
+Result SqliteHive::deleteValue(Key key, std::string_view name)
+{
+    name = untilNul(name);
+    Impl::CallScope call(*impl_, true);
+    if (call.begun() != Result::Success)
+        return call.begun();
+    std::int64_t id = 0;
+    if (const Result resolved = impl_->resolve(key, kSetValue, id); resolved != Result::Success)
+        return call.finish(resolved);
+    Impl::Statement remove = impl_->statement(DeleteValue);
+    if (!remove.ok())
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
+    if (const int rc = remove.bind(1, id).bind(2, fold(name)).step(); rc != SQLITE_DONE)
+        return call.finish(fromSqlite(rc, true));
+    if (sqlite3_changes(impl_->db) == 0)
+        return call.finish(Result::FileNotFound);
+    return call.finish(impl_->touch(id));
+}
+
+Result SqliteHive::enumKey(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen)
+{
+    Impl::CallScope call(*impl_, false);
+    if (call.begun() != Result::Success)
+        return call.begun();
+    std::int64_t id = 0;
+    if (const Result resolved = impl_->resolve(key, kEnumerateSubKeys, id); resolved != Result::Success)
+        return call.finish(resolved);
+    Impl::Statement nth = impl_->statement(NthChild);
+    if (!nth.ok())
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+    const int rc = nth.bind(1, id).bind(2, static_cast<std::int64_t>(index)).step();
+    if (rc != SQLITE_ROW)
+        return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, false));
+    return call.finish(copyName(nth.text(0), name, nameLen));
+}
+
+Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen, Type* type,
+                             void* data, std::uint32_t* dataSize)
+{
+    if (data && !dataSize)
+        return Result::InvalidParameter;
+    Impl::CallScope call(*impl_, false);
+    if (call.begun() != Result::Success)
+        return call.begun();
+    std::int64_t id = 0;
+    if (const Result resolved = impl_->resolve(key, kQueryValue, id); resolved != Result::Success)
+        return call.finish(resolved);
+    Impl::Statement nth = impl_->statement(NthValue);
+    if (!nth.ok())
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+    const int rc = nth.bind(1, id).bind(2, static_cast<std::int64_t>(index)).step();
+    if (rc != SQLITE_ROW)
+        return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, false));
+    if (const Result copied = copyName(nth.text(0), name, nameLen); copied != Result::Success)
+        return call.finish(copied);
+    if (type)
+        *type = static_cast<Type>(nth.integer(1));
+    return call.finish(copyData(nth.blob(2), nth.bytes(2), data, dataSize));
+}
+
+Result SqliteHive::queryInfoKey(Key key, KeyInfo* info)
+{
+    if (!info)
+        return Result::InvalidParameter;
+    Impl::CallScope call(*impl_, false);
+    if (call.begun() != Result::Success)
+        return call.begun();
+    std::int64_t id = 0;
+    if (const Result resolved = impl_->resolve(key, kQueryValue, id); resolved != Result::Success)
+        return call.finish(resolved);
+    KeyInfo found;
+    {
+        Impl::Statement children = impl_->statement(ChildInfo);
+        if (!children.ok() || children.bind(1, id).step() != SQLITE_ROW)
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+        found.subKeys = static_cast<std::uint32_t>(children.integer(0));
+        found.maxSubKeyLen = static_cast<std::uint32_t>(children.integer(1));
+    }
+    {
+        Impl::Statement values = impl_->statement(ValueInfo);
+        if (!values.ok() || values.bind(1, id).step() != SQLITE_ROW)
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+        found.values = static_cast<std::uint32_t>(values.integer(0));
+        found.maxValueNameLen = static_cast<std::uint32_t>(values.integer(1));
+        found.maxValueLen = static_cast<std::uint32_t>(values.integer(2));
+    }
+    {
+        Impl::Statement written = impl_->statement(Written);
+        if (!written.ok() || written.bind(1, id).step() != SQLITE_ROW)
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+        found.lastWriteTime = static_cast<std::uint64_t>(written.integer(0));
+    }
+    *info = found;
+    return call.finish(Result::Success);
+}
+
+Result SqliteHive::beginBatch(BatchMode mode)
+{
+    if (impl_->batchDepth == 0) {
+        if (const Result opened = impl_->ensureOpen(); opened != Result::Success)
+            return opened;
+        // A batch that will write takes the write lock now: taking it later,
+        // while holding a read lock, could deadlock with another writer and
+        // would have to fail halfway through the batch.
+        const bool writing = mode == BatchMode::Write;
+        if (const Result begun = impl_->run(writing ? BeginImmediate : Begin, writing); begun != Result::Success)
+            return begun;
+    }
+    ++impl_->batchDepth;
+    return Result::Success;
+}
+
+Result SqliteHive::endBatch()
+{
+    assert(impl_->batchDepth > 0);
+    if (impl_->batchDepth == 0 || --impl_->batchDepth > 0)
+        return Result::Success;
+    const Result committed = impl_->run(Commit, true);
+    if (committed != Result::Success)
+        impl_->run(Rollback, false);
+    return committed;
+}
+
+}  // namespace reg

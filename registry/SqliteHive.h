@@ -1,0 +1,68 @@
+#pragma once
+
+#include "RegistryService.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace reg {
+
+// The registry service on one SQLite database file.
+//
+// Every call is atomic, and a finished call outside a batch is on disk before
+// it returns, so a killed program never leaves a half-done call or a damaged
+// file behind. Other processes may use the same file at once: a lock held by
+// another process is waited for up to a bound, then the call answers Busy.
+// The file uses SQLite's rollback journal rather than write-ahead logging:
+// the SQLite of Debian 12 has a race in resetting the write-ahead log that can
+// corrupt a database written by two processes, and the rollback journal also
+// makes every read batch see the latest committed state.
+//
+// A file that is not a usable hive (not SQLite, another program's database,
+// a folder, unreadable) makes every call answer a result code; it is never
+// written, replaced or deleted.
+class SqliteHive final : public Service {
+public:
+    // A private hive in memory that lives as long as the object.
+    static constexpr const char* kInMemory = ":memory:";
+
+    // How long a call waits for another process's lock before it answers Busy.
+    static constexpr int kBusyTimeoutMs = 2000;
+
+    // Nothing is touched until the first call. Then the path's folders are
+    // made (0700) where missing, and a missing file is made (0600) with an
+    // empty hive in it.
+    explicit SqliteHive(std::string path);
+    ~SqliteHive() override;
+    SqliteHive(const SqliteHive&) = delete;
+    SqliteHive& operator=(const SqliteHive&) = delete;
+
+    const std::string& path() const;
+
+    // Handles open now, the predefined root not counted.
+    std::size_t openHandleCount() const;
+
+    Result createKey(Key parent, std::string_view subKey, Access access, Key* result,
+                     Disposition* disposition) override;
+    Result openKey(Key parent, std::string_view subKey, Access access, Key* result) override;
+    Result closeKey(Key key) override;
+    Result deleteKey(Key parent, std::string_view subKey) override;
+    Result setValue(Key key, std::string_view name, Type type, const void* data,
+                    std::uint32_t size) override;
+    Result queryValue(Key key, std::string_view name, Type* type, void* data,
+                      std::uint32_t* size) override;
+    Result deleteValue(Key key, std::string_view name) override;
+    Result enumKey(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen) override;
+    Result enumValue(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen, Type* type,
+                     void* data, std::uint32_t* dataSize) override;
+    Result queryInfoKey(Key key, KeyInfo* info) override;
+    Result beginBatch(BatchMode mode) override;
+    Result endBatch() override;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace reg

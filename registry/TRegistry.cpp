@@ -1,0 +1,168 @@
+#include "TRegistry.h"
+
+#include <array>
+#include <vector>
+
+using reg::Key;
+using reg::Result;
+
+namespace {
+
+reg::BatchMode batchModeFor(reg::Access access)
+{
+    return (access & reg::kModifyingRights) ? reg::BatchMode::Write : reg::BatchMode::Read;
+}
+
+std::string joinPath(const std::string& base, const std::string& sub)
+{
+    if (base.empty())
+        return sub;
+    if (sub.empty())
+        return base;
+    return base + "\\" + sub;
+}
+
+}  // namespace
+
+TRegistry::TRegistry(reg::Access access) : TRegistry(reg::userRegistry(), access) {}
+
+TRegistry::TRegistry(reg::Service& service, reg::Access access) : service_(service), access_(access)
+{
+    // Without a batch the accessor still works call by call; it only loses
+    // the single view of the store, so a failure here is not an error.
+    batched_ = service_.beginBatch(batchModeFor(access_)) == Result::Success;
+}
+
+TRegistry::~TRegistry()
+{
+    CloseKey();
+    if (batched_)
+        service_.endBatch();
+}
+
+void TRegistry::SetRootKey(Key root)
+{
+    if (root == root_)
+        return;
+    CloseKey();
+    root_ = root;
+}
+
+TRegistry::Target TRegistry::resolve(const std::string& path) const
+{
+    if (!path.empty() && path.front() == '\\')
+        return {root_, path.substr(1), path.substr(1)};
+    if (current_ != Key::Null)
+        return {current_, path, joinPath(currentPath_, path)};
+    return {root_, path, path};
+}
+
+void TRegistry::changeKey(Key key, std::string path)
+{
+    CloseKey();
+    current_ = key;
+    currentPath_ = std::move(path);
+}
+
+bool TRegistry::KeyExists(const std::string& key)
+{
+    const Target target = resolve(key);
+    Key opened = Key::Null;
+    if (service_.openKey(target.base, target.subKey, reg::kRead, &opened) != Result::Success)
+        return false;
+    service_.closeKey(opened);
+    return true;
+}
+
+// Names are gathered before any is deleted: deleting while enumerating by
+// increasing index would skip every other subkey.
+bool TRegistry::deleteTree(Key base, const std::string& subKey)
+{
+    Key key = Key::Null;
+    if (service_.openKey(base, subKey, reg::kRead | reg::kDelete, &key) == Result::Success) {
+        std::vector<std::string> children;
+        std::array<char, reg::kMaxKeyNameLength + 1> name{};
+        for (std::uint32_t index = 0;; ++index) {
+            auto length = static_cast<std::uint32_t>(name.size());
+            if (service_.enumKey(key, index, name.data(), &length) != Result::Success)
+                break;
+            children.emplace_back(name.data(), length);
+        }
+        for (const auto& child : children)
+            deleteTree(key, child);
+        service_.closeKey(key);
+    }
+    return service_.deleteKey(base, subKey) == Result::Success;
+}
+
+bool TRegistry::DeleteKey(const std::string& key)
+{
+    const Target target = resolve(key);
+    return deleteTree(target.base, target.subKey);
+}
+
+bool TRegistry::CreateKey(const std::string& key)
+{
+    const Target target = resolve(key);
+    Key created = Key::Null;
+    if (service_.createKey(target.base, target.subKey, access_, &created, nullptr) != Result::Success)
+        throw ERegistryException("Failed to create key " + key);
+    service_.closeKey(created);
+    return true;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate)
+{
+    const Target target = resolve(key);
+    Key opened = Key::Null;
+    const Result result = canCreate && !key.empty()
+                              ? service_.createKey(target.base, target.subKey, access_, &opened, nullptr)
+                              : service_.openKey(target.base, target.subKey, access_, &opened);
+    if (result != Result::Success)
+        return false;
+    changeKey(opened, target.fullPath);
+    return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key)
+{
+    const Target target = resolve(key);
+    Key opened = Key::Null;
+    if (service_.openKey(target.base, target.subKey, reg::kRead, &opened) != Result::Success)
+        return false;
+    changeKey(opened, target.fullPath);
+    return true;
+}
+
+void TRegistry::WriteInteger(const std::string& name, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    const std::array<unsigned char, 4> bytes = {
+        static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+    if (service_.setValue(current_, name, reg::Type::DWord, bytes.data(), 4) != Result::Success)
+        throw ERegistryException("Failed to set data for '" + name + "'");
+}
+
+std::int32_t TRegistry::ReadInteger(const std::string& name)
+{
+    // Cleared first, so that a double word stored short leaves zeros, not
+    // stale bytes, above the bytes it has.
+    std::array<unsigned char, 4> bytes{};
+    std::uint32_t size = 4;
+    reg::Type type = reg::Type::None;
+    if (service_.queryValue(current_, name, &type, bytes.data(), &size) != Result::Success)
+        throw ERegistryException("Failed to get data for '" + name + "'");
+    if (type != reg::Type::DWord)
+        throw ERegistryException("Invalid data type for '" + name + "'");
+    const std::uint32_t bits = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
+    return static_cast<std::int32_t>(bits);
+}
+
+void TRegistry::CloseKey()
+{
+    if (current_ != Key::Null)
+        service_.closeKey(current_);
+    current_ = Key::Null;
+    currentPath_.clear();
+}

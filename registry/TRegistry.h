@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ERegistryException.h"
+#include "RegistryService.h"
+
+#include <cstdint>
+#include <string>
+
+// The accessor through which one pass reaches the registry: a root and at most
+// one current key. Paths are backslash-separated key names, resolved against
+// the current key when there is one and against the root otherwise; a path
+// that begins with a backslash is always resolved against the root.
+//
+// An accessor sees one state of the store for its whole life, its own writes
+// included, and what it writes reaches other processes together when it is
+// freed (where the service can promise it; the system registry cannot). An
+// accessor made with rights to change the store holds the store's write lock
+// for its life, so make it for one pass and free it at the pass's end.
+class TRegistry {
+public:
+    // An accessor on the current user's registry. `access` is the rights its
+    // keys are opened with; read-only accessors never block one another.
+    explicit TRegistry(reg::Access access = reg::kAllAccess);
+    TRegistry(reg::Service& service, reg::Access access = reg::kAllAccess);
+    ~TRegistry();
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    reg::Key RootKey() const { return root_; }
+    // Later paths resolve against root. A root other than the present one
+    // closes the current key; the same root does nothing.
+    void SetRootKey(reg::Key root);
+
+    // The current key, Key::Null when none is open.
+    reg::Key CurrentKey() const { return current_; }
+    // The current key's path from the root, without a leading backslash.
+    const std::string& CurrentPath() const { return currentPath_; }
+    reg::Access Access() const { return access_; }
+
+    // True when the key can be opened for reading. Never raises; the current
+    // key is unchanged.
+    bool KeyExists(const std::string& key);
+
+    // Deletes the key and everything beneath it, deepest first. False when it
+    // is missing or cannot be deleted; never raises; the current key is
+    // unchanged.
+    bool DeleteKey(const std::string& key);
+
+    // Makes the key and any missing keys on its path, or finds it, and lets it
+    // go again. Raises "Failed to create key <key>" on failure; the current
+    // key is unchanged.
+    bool CreateKey(const std::string& key);
+
+    // Opens the key (making it when canCreate is set and the path is not
+    // empty) and makes it the current key. False on failure, with the current
+    // key left as it was.
+    bool OpenKey(const std::string& key, bool canCreate);
+
+    // Opens the key for reading only and makes it the current key. False on
+    // failure, with the current key left as it was.
+    bool OpenKeyReadOnly(const std::string& key);
+
+    // Sets a double-word value in the current key. Raises
+    // "Failed to set data for '<name>'" on failure.
+    void WriteInteger(const std::string& name, std::int32_t value);
+
+    // Reads a double-word value from the current key. Raises
+    // "Failed to get data for '<name>'" when it is missing, longer than four
+    // bytes, or no key is current, and "Invalid data type for '<name>'" when
+    // it is not a double word. A double word stored with fewer than four bytes
+    // reads as those bytes with zeros above them.
+    std::int32_t ReadInteger(const std::string& name);
+
+    // Closes the current key; afterwards there is none.
+    void CloseKey();
+
+private:
+    struct Target {
+        reg::Key base;
+        std::string subKey;
+        std::string fullPath;
+    };
+    Target resolve(const std::string& path) const;
+    void changeKey(reg::Key key, std::string path);
+    bool deleteTree(reg::Key base, const std::string& subKey);
+
+    reg::Service& service_;
+    reg::Access access_;
+    reg::Key root_ = reg::Key::CurrentUser;
+    reg::Key current_ = reg::Key::Null;
+    std::string currentPath_;
+    bool batched_ = false;
+};

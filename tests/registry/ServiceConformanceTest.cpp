@@ -1,0 +1,282 @@
+// What the accessor and the tools rely on from any registry service. The same
+// suite runs against the SQLite hive and against the system's registry calls,
+// so it uses nothing but the service interface and the "FasTest" key.
+
+#include "ServiceBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using reg::Disposition;
+using reg::Key;
+using reg::Result;
+using reg::Type;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+class ServiceTest : public ::testing::Test {
+protected:
+    reg::Service& service() { return backend_->service(); }
+
+    Key create(const std::string& path, reg::Access access = reg::kAllAccess)
+    {
+        Key key = Key::Null;
+        EXPECT_EQ(service().createKey(Key::CurrentUser, path, access, &key, nullptr), Result::Success) << path;
+        handles_.push_back(key);
+        return key;
+    }
+
+    Key open(const std::string& path, reg::Access access = reg::kAllAccess)
+    {
+        Key key = Key::Null;
+        EXPECT_EQ(service().openKey(Key::CurrentUser, path, access, &key), Result::Success) << path;
+        handles_.push_back(key);
+        return key;
+    }
+
+    Result openResult(const std::string& path)
+    {
+        Key key = Key::Null;
+        const Result result = service().openKey(Key::CurrentUser, path, reg::kRead, &key);
+        if (result == Result::Success)
+            service().closeKey(key);
+        return result;
+    }
+
+    void set(Key key, const std::string& name, Type type, const Bytes& data)
+    {
+        ASSERT_EQ(service().setValue(key, name, type, data.data(), static_cast<std::uint32_t>(data.size())),
+                  Result::Success)
+            << name;
+    }
+
+    std::vector<std::string> subkeys(Key key)
+    {
+        std::vector<std::string> names;
+        char name[256];
+        for (std::uint32_t index = 0;; ++index) {
+            std::uint32_t length = sizeof name;
+            const Result result = service().enumKey(key, index, name, &length);
+            if (result != Result::Success) {
+                EXPECT_EQ(result, Result::NoMoreItems);
+                break;
+            }
+            names.emplace_back(name, length);
+        }
+        return names;
+    }
+
+    void TearDown() override
+    {
+        for (const Key key : handles_)
+            service().closeKey(key);
+    }
+
+    std::unique_ptr<ServiceBackend> backend_ = makeServiceBackend();
+    std::vector<Key> handles_;
+};
+
+TEST_F(ServiceTest, PathsResolveWithoutRegardToCaseAndReportDisposition)
+{
+    enum class Call { Create, Open };
+    struct Step {
+        Call call;
+        const char* path;
+        Result result;
+        Disposition disposition;
+    };
+    const Step steps[] = {
+        {Call::Create, "FasTest\\Alpha\\Beta", Result::Success, Disposition::CreatedNewKey},
+        {Call::Create, "fastest\\ALPHA\\beta", Result::Success, Disposition::OpenedExistingKey},
+        {Call::Create, "FasTest\\Alpha\\Gamma", Result::Success, Disposition::CreatedNewKey},
+        {Call::Open, "FASTEST\\alpha\\BETA", Result::Success, {}},
+        {Call::Open, "FasTest\\Alpha\\Missing", Result::FileNotFound, {}},
+        {Call::Open, "FasTest\\Missing\\Beta", Result::FileNotFound, {}},
+        {Call::Open, "\\FasTest", Result::BadPathname, {}},
+        {Call::Create, "\\FasTest\\Delta", Result::BadPathname, {}},
+    };
+    for (const Step& step : steps) {
+        Key key = Key::Null;
+        Disposition disposition{};
+        const Result result =
+            step.call == Call::Create
+                ? service().createKey(Key::CurrentUser, step.path, reg::kAllAccess, &key, &disposition)
+                : service().openKey(Key::CurrentUser, step.path, reg::kAllAccess, &key);
+        EXPECT_EQ(result, step.result) << step.path;
+        if (result == Result::Success) {
+            if (step.call == Call::Create) {
+                EXPECT_EQ(disposition, step.disposition) << step.path;
+            }
+            service().closeKey(key);
+        }
+    }
+    EXPECT_EQ(subkeys(open("FasTest\\Alpha")), (std::vector<std::string>{"Beta", "Gamma"}));
+    EXPECT_EQ(openResult("FasTest\\Delta"), Result::FileNotFound);
+}
+
+TEST_F(ServiceTest, ValuesComeBackExactlyAsWritten)
+{
+    struct Case {
+        const char* name;
+        Type type;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"Top", Type::DWord, {0x40, 0, 0, 0}},
+        {"ShortWord", Type::DWord, {0x34, 0x12}},
+        {"EmptyWord", Type::DWord, {}},
+        {"LongWord", Type::DWord, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"Text", Type::String, bytesOf(std::string("Top", 4))},
+        {"Lines", Type::MultiString, bytesOf(std::string("a\0bc\0\0", 6))},
+        {"Blob", Type::Binary, {0xde, 0xad, 0xbe}},
+        {"EmptyBlob", Type::Binary, {}},
+        {"Quad", Type::QWord, {1, 0, 0, 0, 0, 0, 0, 0x80}},
+        {"", Type::String, bytesOf(std::string("default", 8))},
+    };
+    const Key key = create("FasTest\\Values");
+    for (const Case& c : cases)
+        set(key, c.name, c.type, c.data);
+    for (const Case& c : cases) {
+        Bytes data(64, 0xcc);
+        auto size = static_cast<std::uint32_t>(data.size());
+        Type type = Type::None;
+        ASSERT_EQ(service().queryValue(key, c.name, &type, data.data(), &size), Result::Success) << c.name;
+        data.resize(size);
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(data, c.data) << c.name;
+    }
+    reg::KeyInfo info;
+    ASSERT_EQ(service().queryInfoKey(key, &info), Result::Success);
+    EXPECT_EQ(info.values, std::size(cases));
+    EXPECT_EQ(info.maxValueLen, 8u);
+    EXPECT_EQ(info.maxValueNameLen, 9u);
+}
+
+TEST_F(ServiceTest, QueryReportsTheSizeNeededWhenTheBufferIsShort)
+{
+    const Key key = create("FasTest");
+    set(key, "Blob", Type::Binary, {1, 2, 3, 4, 5, 6, 7, 8});
+    struct Case {
+        bool withBuffer;
+        std::uint32_t room;
+        Result result;
+    };
+    for (const Case c : {Case{false, 0, Result::Success}, Case{true, 4, Result::MoreData},
+                         Case{true, 8, Result::Success}, Case{true, 16, Result::Success}}) {
+        Bytes data(16, 0);
+        std::uint32_t size = c.room;
+        Type type = Type::None;
+        EXPECT_EQ(service().queryValue(key, "Blob", &type, c.withBuffer ? data.data() : nullptr, &size), c.result)
+            << c.room;
+        EXPECT_EQ(size, 8u) << c.room;
+        EXPECT_EQ(type, Type::Binary) << c.room;
+        if (c.result == Result::Success && c.withBuffer) {
+            EXPECT_EQ(Bytes(data.begin(), data.begin() + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+        }
+    }
+    std::uint32_t size = 0;
+    EXPECT_EQ(service().queryValue(key, "Missing", nullptr, nullptr, &size), Result::FileNotFound);
+}
+
+TEST_F(ServiceTest, ValueNamesIgnoreCaseAndKeepTheirFirstSpelling)
+{
+    const Key key = create("FasTest");
+    set(key, "Top", Type::DWord, {1, 0, 0, 0});
+    set(key, "TOP", Type::DWord, {2, 0, 0, 0});
+    Bytes data(4);
+    std::uint32_t size = 4;
+    ASSERT_EQ(service().queryValue(key, "top", nullptr, data.data(), &size), Result::Success);
+    EXPECT_EQ(data, (Bytes{2, 0, 0, 0}));
+
+    char name[16];
+    std::uint32_t nameLen = sizeof name;
+    ASSERT_EQ(service().enumValue(key, 0, name, &nameLen, nullptr, nullptr, nullptr), Result::Success);
+    EXPECT_EQ(std::string(name, nameLen), "Top");
+    nameLen = sizeof name;
+    EXPECT_EQ(service().enumValue(key, 1, name, &nameLen, nullptr, nullptr, nullptr), Result::NoMoreItems);
+
+    EXPECT_EQ(service().deleteValue(key, "tOP"), Result::Success);
+    EXPECT_EQ(service().deleteValue(key, "Top"), Result::FileNotFound);
+}
+
+TEST_F(ServiceTest, EnumerationListsEverySubkeyOnceAndReportsShortBuffers)
+{
+    const Key key = create("FasTest");
+    for (const char* name : {"Charlie", "alpha", "Bravo"})
+        create(std::string("FasTest\\") + name);
+    EXPECT_EQ(subkeys(key), (std::vector<std::string>{"alpha", "Bravo", "Charlie"}));
+
+    char name[8];
+    std::uint32_t length = 7;  // "Charlie" and its terminator need eight
+    EXPECT_EQ(service().enumKey(key, 2, name, &length), Result::MoreData);
+    length = 8;
+    EXPECT_EQ(service().enumKey(key, 2, name, &length), Result::Success);
+    EXPECT_EQ(length, 7u);
+
+    reg::KeyInfo info;
+    ASSERT_EQ(service().queryInfoKey(key, &info), Result::Success);
+    EXPECT_EQ(info.subKeys, 3u);
+    EXPECT_EQ(info.maxSubKeyLen, 7u);
+    EXPECT_EQ(info.values, 0u);
+}
+
+TEST_F(ServiceTest, DeletingAKeyIsRefusedWhileItHasSubkeys)
+{
+    create("FasTest\\Parent\\Child");
+    const Key root = Key::CurrentUser;
+    EXPECT_EQ(service().deleteKey(root, "FasTest\\Parent"), Result::AccessDenied);
+    EXPECT_EQ(service().deleteKey(root, "FasTest\\Missing"), Result::FileNotFound);
+    EXPECT_EQ(service().deleteKey(root, "FasTest\\Parent\\Child"), Result::Success);
+    EXPECT_EQ(openResult("FasTest\\Parent\\Child"), Result::FileNotFound);
+    EXPECT_EQ(service().deleteKey(root, "FasTest\\Parent"), Result::Success);
+    EXPECT_EQ(openResult("FasTest\\Parent"), Result::FileNotFound);
+}
+
+TEST_F(ServiceTest, AHandleToADeletedKeyAnswersKeyDeleted)
+{
+    Key stale = Key::Null;
+    ASSERT_EQ(service().createKey(Key::CurrentUser, "FasTest\\Gone", reg::kAllAccess, &stale, nullptr),
+              Result::Success);
+    ASSERT_EQ(service().deleteKey(Key::CurrentUser, "FasTest\\Gone"), Result::Success);
+    create("FasTest\\Gone");  // a new key of the same name is another key
+
+    const Bytes data{1, 0, 0, 0};
+    std::uint32_t size = 4;
+    Bytes buffer(4);
+    char name[16];
+    std::uint32_t nameLen = sizeof name;
+    reg::KeyInfo info;
+    Key sub = Key::Null;
+    EXPECT_EQ(service().setValue(stale, "Top", Type::DWord, data.data(), 4), Result::KeyDeleted);
+    EXPECT_EQ(service().queryValue(stale, "Top", nullptr, buffer.data(), &size), Result::KeyDeleted);
+    EXPECT_EQ(service().enumKey(stale, 0, name, &nameLen), Result::KeyDeleted);
+    EXPECT_EQ(service().queryInfoKey(stale, &info), Result::KeyDeleted);
+    EXPECT_EQ(service().createKey(stale, "Sub", reg::kAllAccess, &sub, nullptr), Result::KeyDeleted);
+
+    EXPECT_EQ(service().closeKey(stale), Result::Success);
+    EXPECT_EQ(service().queryValue(stale, "Top", nullptr, buffer.data(), &size), Result::InvalidHandle);
+    EXPECT_EQ(service().closeKey(stale), Result::InvalidHandle);
+}
+
+TEST_F(ServiceTest, AHandleCanDoOnlyWhatItWasOpenedFor)
+{
+    create("FasTest\\Rights");
+    const Key reader = open("FasTest\\Rights", reg::kRead);
+    const Key writer = open("FasTest\\Rights", reg::kSetValue);
+    const Bytes data{7, 0, 0, 0};
+    EXPECT_EQ(service().setValue(reader, "Top", Type::DWord, data.data(), 4), Result::AccessDenied);
+    EXPECT_EQ(service().setValue(writer, "Top", Type::DWord, data.data(), 4), Result::Success);
+    Bytes buffer(4);
+    std::uint32_t size = 4;
+    EXPECT_EQ(service().queryValue(writer, "Top", nullptr, buffer.data(), &size), Result::AccessDenied);
+    EXPECT_EQ(service().queryValue(reader, "Top", nullptr, buffer.data(), &size), Result::Success);
+    EXPECT_EQ(buffer, data);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#include "ServiceBackend.h"
+#include "SqliteHive.h"
+#include "TempDir.h"
+
+namespace {
+
+class SqliteBackend final : public ServiceBackend {
+public:
+    reg::Service& service() override { return hive_; }
+
+private:
+    TempDir dir_;
+    reg::SqliteHive hive_{dir_.file("registry.db")};
+};
+
+}  // namespace
+
+std::unique_ptr<ServiceBackend> makeServiceBackend() { return std::make_unique<SqliteBackend>(); }

@@ -1,0 +1,290 @@
+// The SQLite hive's own promises: where and how its file is made, what
+// survives a restart, what a damaged file gives, and what other processes see.
+
+#include "ChildProcess.h"
+#include "HiveLocation.h"
+#include "SqliteHive.h"
+#include "TRegistry.h"
+#include "TempDir.h"
+#include "TreeListing.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+
+using reg::Key;
+using reg::Result;
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+Result openRoot(reg::Service& hive)
+{
+    Key key = Key::Null;
+    const Result result = hive.openKey(Key::CurrentUser, "", reg::kRead, &key);
+    if (result == Result::Success)
+        hive.closeKey(key);
+    return result;
+}
+
+std::string integrityOf(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    std::string verdict = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        else
+            verdict = sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return verdict;
+}
+
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvironmentOverride()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::vector<std::string> peer(const std::string& hive, const std::string& mode, int count = 0)
+{
+    return {HIVE_PEER, hive, mode, std::to_string(count)};
+}
+
+TEST(HiveLocation, FollowsXdgStateHomeAndFallsBackToHome)
+{
+    struct Case {
+        std::optional<std::string> xdg;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/srv/state", "/srv/state/formautosize/registry.db"},
+        {"/srv/state/", "/srv/state/formautosize/registry.db"},
+        {"relative/state", "/home/user/.local/state/formautosize/registry.db"},
+        {"", "/home/user/.local/state/formautosize/registry.db"},
+        {std::nullopt, "/home/user/.local/state/formautosize/registry.db"},
+    };
+    EnvironmentOverride home("HOME", "/home/user");
+    for (const Case& c : cases) {
+        EnvironmentOverride xdg("XDG_STATE_HOME", c.xdg);
+        EXPECT_EQ(reg::defaultHivePath(), c.expected) << c.xdg.value_or("(unset)");
+    }
+}
+
+TEST(SqliteHive, MakesItsFolderAndFilePrivateWhateverTheUmask)
+{
+    TempDir dir;
+    const std::string path = dir.file("state/formautosize/registry.db");
+    const mode_t old = ::umask(0);
+    {
+        reg::SqliteHive hive(path);
+        EXPECT_EQ(openRoot(hive), Result::Success);
+    }
+    ::umask(old);
+    EXPECT_EQ(modeOf(dir.file("state")), 0700u);
+    EXPECT_EQ(modeOf(dir.file("state/formautosize")), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(integrityOf(path), "ok");
+}
+
+TEST(SqliteHive, KeepsEverythingAcrossCloseAndReopen)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    {
+        reg::SqliteHive hive(path);
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FormAutoSize\\Button1", true));
+        registry.WriteInteger("Top", 64);
+        registry.WriteInteger("FontHeight", -16);
+        ASSERT_TRUE(registry.OpenKey("Panels", true));
+        registry.WriteInteger("0", 100);
+    }
+    reg::SqliteHive reopened(path);
+    EXPECT_EQ(listIntegerTree(reopened, Key::CurrentUser, "FormAutoSize"),
+              "[FormAutoSize]\n"
+              "[FormAutoSize\\Button1]\nFontHeight = -16\nTop = 64\n"
+              "[FormAutoSize\\Button1\\Panels]\n0 = 100\n");
+}
+
+TEST(SqliteHive, AFreedAccessorLeavesNoHandleOpen)
+{
+    reg::SqliteHive hive(reg::SqliteHive::kInMemory);
+    {
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\A", true));
+        ASSERT_TRUE(registry.OpenKey("B", true));
+        EXPECT_EQ(hive.openHandleCount(), 1u);
+    }
+    EXPECT_EQ(hive.openHandleCount(), 0u);
+}
+
+TEST(SqliteHive, InMemoryHivesArePrivate)
+{
+    reg::SqliteHive first(reg::SqliteHive::kInMemory);
+    reg::SqliteHive second(reg::SqliteHive::kInMemory);
+    TRegistry(first).CreateKey("FasTest");
+    EXPECT_TRUE(TRegistry(first).KeyExists("FasTest"));
+    EXPECT_FALSE(TRegistry(second).KeyExists("FasTest"));
+}
+
+TEST(SqliteHive, AFileThatIsNotAUsableHiveGivesErrorsAndIsLeftAlone)
+{
+    TempDir dir;
+    std::string validHive;
+    {
+        const std::string path = dir.file("valid.db");
+        reg::SqliteHive hive(path);
+        TRegistry registry(hive);
+        for (int i = 0; i < 200; ++i) {
+            registry.OpenKey("\\FasTest\\Record" + std::to_string(i), true);
+            registry.WriteInteger("Top", i);
+        }
+    }
+    validHive = readFile(dir.file("valid.db"));
+    ASSERT_GT(validHive.size(), 8192u);
+
+    std::string foreign = dir.file("foreign.db");
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(foreign.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('mine');", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    std::mt19937 random(7);
+    std::string noise(10000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+
+    struct Case {
+        const char* what;
+        std::string content;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"random bytes", noise, Result::BadDatabase},
+        {"an empty file", "", Result::BadDatabase},
+        {"another program's database", readFile(foreign), Result::BadDatabase},
+        {"a hive cut short", validHive.substr(0, 4096), Result::BadDatabase},
+        {"a hive header alone", validHive.substr(0, 60), Result::BadDatabase},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("damaged.db");
+        writeFile(path, c.content);
+        {
+            reg::SqliteHive hive(path);
+            EXPECT_EQ(openRoot(hive), c.expected) << c.what;
+            Key key = Key::Null;
+            EXPECT_EQ(hive.createKey(Key::CurrentUser, "FormAutoSize", reg::kAllAccess, &key, nullptr), c.expected)
+                << c.what;
+            TRegistry registry(hive);
+            EXPECT_FALSE(registry.KeyExists("FasTest")) << c.what;
+            EXPECT_THROW(registry.CreateKey("FormAutoSize"), ERegistryException) << c.what;
+        }
+        EXPECT_EQ(readFile(path), c.content) << c.what;
+        std::remove(path.c_str());
+    }
+
+    const std::string folder = dir.file("folder.db");
+    ::mkdir(folder.c_str(), 0700);
+    reg::SqliteHive hive(folder);
+    EXPECT_EQ(openRoot(hive), Result::CantOpen);
+    struct stat st {};
+    EXPECT_TRUE(::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+TEST(SqliteHive, AWritingAccessorsChangesReachOtherProcessesWhenItIsFreed)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    {
+        TRegistry registry(hive);
+        registry.OpenKey("FasTest", true);
+        registry.WriteInteger("Gen", 1);
+    }
+    ChildProcess writer(peer(path, "hold"));
+    ASSERT_EQ(writer.readLine(), "ready");
+    {
+        TRegistry reader(hive, reg::kRead);
+        ASSERT_TRUE(reader.OpenKeyReadOnly("FasTest"));
+        EXPECT_EQ(reader.ReadInteger("Gen"), 1);
+    }
+    writer.writeLine("go");
+    EXPECT_EQ(writer.wait(), 0);
+    TRegistry reader(hive, reg::kRead);
+    ASSERT_TRUE(reader.OpenKeyReadOnly("FasTest"));
+    EXPECT_EQ(reader.ReadInteger("Gen"), 2);
+}
+
+TEST(SqliteHive, ProcessesWritingAndReadingAtOnceSeeOnlyWholePasses)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    ASSERT_EQ(openRoot(*std::make_unique<reg::SqliteHive>(path)), Result::Success);
+    std::vector<std::unique_ptr<ChildProcess>> peers;
+    for (const char* mode : {"rewrite", "verify", "rewrite", "verify"})
+        peers.push_back(std::make_unique<ChildProcess>(peer(path, mode, 150)));
+    for (auto& p : peers) {
+        const std::string output = p->readAll();
+        EXPECT_EQ(p->wait(), 0) << output;
+        EXPECT_NE(output.find("errors 0 inconsistent 0"), std::string::npos) << output;
+    }
+    EXPECT_EQ(integrityOf(path), "ok");
+}
+
+TEST(SqliteHive, AWriterKilledAtAnyMomentLeavesASoundHive)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    std::mt19937 random(42);
+    for (int run = 0; run < 12; ++run) {
+        {
+            ChildProcess writer(peer(path, "forever"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+            writer.kill(SIGKILL);
+            EXPECT_EQ(writer.wait(), 128 + SIGKILL);
+        }
+        ChildProcess check(peer(path, "verify", 1));
+        const std::string output = check.readAll();
+        EXPECT_EQ(check.wait(), 0) << "run " << run << ": " << output;
+        EXPECT_EQ(integrityOf(path), "ok") << "run " << run;
+    }
+}
+
+}  // namespace
