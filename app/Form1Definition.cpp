@@ -1,0 +1,62 @@
+#include "Form1Definition.h"
+
+namespace {
+
+const TFontDefinition kSansSerif19{"MS Sans Serif", -19};
+const TFontDefinition kColumnFont{"新細明體", -16, ANSI_CHARSET};
+const TFontDefinition kColumnTitleFont{"標楷體", -19, CHINESEBIG5_CHARSET};
+
+TColumnDefinition column(const char* title)
+{
+    return {.Title = title, .Font = kColumnFont, .TitleFont = kColumnTitleFont,
+            .TitleAlignment = TAlignment::taCenter, .Expanded = false, .Visible = true};
+}
+
+}  // namespace
+
+const TFormDefinition& Form1Definition()
+{
+    static const TFormDefinition definition{
+        .Name = "Form1",
+        .Caption = "Form1",
+        .Bounds = {602, 101, 800, 600},
+        .Color = clBtnFace,
+        .Font = {"MS Sans Serif", -19, DEFAULT_CHARSET, clWindowText, 0},
+        .PixelsPerInch = 96,
+        .TextHeight = 24,
+        .OldCreateOrder = false,
+        .AutoScroll = true,
+        .OnCreate = "FormCreate",
+        .OnResize = "FormResize",
+        .Components = {
+            TLabelDefinition{.Name = "Label1", .Bounds = {64, 112, 56, 24}, .Caption = "Label1",
+                             .Font = kSansSerif19, .AutoSize = true},
+            TShapeDefinition{.Name = "Shape1", .Bounds = {336, 16, 65, 65}},
+            TButtonDefinition{.Name = "Button1", .Bounds = {128, 64, 129, 49}, .Caption = "Button1",
+                              .Font = TFontDefinition{"MS Sans Serif", -16}, .TabOrder = 0,
+                              .OnClick = "Button1Click"},
+            TMemoDefinition{.Name = "Memo1", .Bounds = {440, 72, 185, 89}, .Lines = {"Memo1"}, .TabOrder = 1},
+            TEditDefinition{.Name = "Edit1", .Bounds = {88, 144, 121, 32}, .Text = "Edit1", .TabOrder = 2,
+                            .AutoSize = true},
+            TRadioButtonDefinition{.Name = "RadioButton1", .Bounds = {240, 144, 113, 17},
+                                   .Caption = "RadioButton1", .TabOrder = 3},
+            TPanelDefinition{.Name = "Panel1", .Bounds = {88, 400, 185, 73}, .Caption = "Panel1",
+                             .Font = kSansSerif19, .TabOrder = 4},
+            // The stored left, top and width are the aligned ones for a
+            // client area of 792 by 573.
+            TStatusBarDefinition{.Name = "StatusBar1", .Bounds = {0, 544, 792, 29},
+                                 .Panels = {{"DATE TIME", 100}, {"TEXT", 60}, {"", 50}},
+                                 .SimplePanel = false, .Align = TAlign::alBottom, .SizeGrip = true,
+                                 .UseSystemFont = true},
+            TDBGridDefinition{.Name = "DBGrid1", .Bounds = {344, 192, 441, 345},
+                              .Font = TFontDefinition{"標楷體", -16, ANSI_CHARSET},
+                              .TitleFont = TFontDefinition{"MS Sans Serif", -11},
+                              .Columns = {column("A"), column("BC"), column("DEF"), column("GH"), column("")},
+                              .DataSource = "", .TabOrder = 6, .DefaultColWidth = 64},
+            TStringGridDefinition{.Name = "StringGrid1", .Bounds = {16, 224, 320, 120}, .TabOrder = 7,
+                                  .ColWidths = {64, 64, 58, 64, 64}},
+            TDataSourceDefinition{.Name = "DataSource1"},
+        },
+    };
+    return definition;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "TFormDefinition.h"
+
+// The main window's stored definition: its settings and its eleven
+// components in creation order.
+const TFormDefinition& Form1Definition();

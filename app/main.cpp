@@ -1,0 +1,19 @@
+#include "TApplication.h"
+#include "TForm1.h"
+
+#include <cstdio>
+#include <string>
+
+int main()
+{
+    std::string problem;
+    if (!TApplication::DisplayAvailable(problem)) {
+        std::fprintf(stderr, "formautosize: %s\n", problem.c_str());
+        return 1;
+    }
+    TApplication application;
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Application->Run();
+    return 0;
+}

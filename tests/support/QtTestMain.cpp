@@ -1,0 +1,43 @@
+// The main of the suites that need the toolkit: a private home as in
+// TestMain.cpp, Qt's offscreen platform, one application object for the
+// whole run, a screen pinned to the window definition's metrics, and an
+// error box that records its message instead of waiting for a click.
+
+#include "QtTestSupport.h"
+#include "TApplication.h"
+#include "TScreen.h"
+#include "TempDir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+std::vector<std::string> recorded;
+}
+
+std::vector<std::string>& errorBoxes() { return recorded; }
+
+PinnedScreen::PinnedScreen(int pixelsPerInch, int textHeight)
+{
+    TScreen::Pin(std::make_unique<TPinnedScreen>(pixelsPerInch, textHeight));
+}
+
+PinnedScreen::~PinnedScreen() { TScreen::Pin(std::make_unique<TPinnedScreen>()); }
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    TempDir home;
+    const std::string runtime = home.file("run");
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    TScreen::Pin(std::make_unique<TPinnedScreen>());
+    TApplication application;
+    application.SetErrorPresenter([](const std::string&, const std::string& message) { recorded.push_back(message); });
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,151 @@
+// The class-library behaviours the layout code relies on, on a pinned screen
+// with the definition's metrics.
+
+#include "QtTestSupport.h"
+#include "TDBGrid.h"
+#include "TEdit.h"
+#include "TForm.h"
+#include "TLabel.h"
+#include "TScreen.h"
+#include "TShape.h"
+#include "TStatusBar.h"
+#include "TStringGrid.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(MulDiv, RoundsHalvesAwayFromZero)
+{
+    struct Case {
+        int a, b, c, expected;
+    };
+    for (const Case c : {Case{-19, 120, 96, -24}, Case{5, 1, 2, 3}, Case{-5, 1, 2, -3}, Case{128, 22, 24, 117},
+                         Case{2000000000, 3, 4, 1500000000}, Case{7, 1, 0, -1}}) {
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+    }
+}
+
+TEST(TFont, SizeFollowsHeightAndPixelsPerInch)
+{
+    struct Case {
+        int height, ppi, size;
+    };
+    for (const Case c : {Case{-16, 96, 12}, Case{-19, 96, 14}, Case{-11, 96, 8}, Case{-12, 96, 9},
+                         Case{-16, 120, 10}, Case{-24, 120, 14}}) {
+        TFont font("MS Sans Serif", c.height);
+        font.SetPixelsPerInch(c.ppi);
+        EXPECT_EQ(font.Size(), c.size) << c.height << " at " << c.ppi;
+        font.SetSize(c.size);
+        EXPECT_EQ(font.Size(), c.size);
+    }
+    TFont font("MS Sans Serif", -19);
+    int changes = 0;
+    font.OnChange = [&] { ++changes; };
+    font.SetHeight(-19);
+    EXPECT_EQ(changes, 0);
+    font.SetHeight(-9);
+    EXPECT_EQ(changes, 1);
+}
+
+class FormTest : public ::testing::Test {
+protected:
+    template <typename Control>
+    Control& add(const char* name, int left, int top, int width, int height)
+    {
+        auto* control = new Control(form_.get());
+        control->SetName(name);
+        control->SetParent(form_.get());
+        control->SetBounds(left, top, width, height);
+        return *control;
+    }
+
+    std::unique_ptr<TForm> form_ = [] {
+        auto form = std::make_unique<TForm>(nullptr);
+        form->SetBounds(0, 0, 800, 600);  // client 792 by 573 in the pinned frame
+        return form;
+    }();
+};
+
+TEST_F(FormTest, ABottomAlignedStatusBarReturnsToTheBottomEdgeAfterEveryChange)
+{
+    auto& bar = add<TStatusBar>("StatusBar1", 0, 0, 100, 29);
+    struct Step {
+        const char* what;
+        void (*change)(TStatusBar&);
+        int height;
+    };
+    const Step steps[] = {
+        {"top", [](TStatusBar& b) { b.SetTop(10); }, 29},
+        {"left", [](TStatusBar& b) { b.SetLeft(30); }, 29},
+        {"width", [](TStatusBar& b) { b.SetWidth(5); }, 29},
+        {"height", [](TStatusBar& b) { b.SetHeight(14); }, 14},
+    };
+    for (const Step& step : steps) {
+        step.change(bar);
+        EXPECT_EQ(bar.Left(), 0) << step.what;
+        EXPECT_EQ(bar.Top(), 573 - step.height) << step.what;
+        EXPECT_EQ(bar.Width(), 792) << step.what;
+        EXPECT_EQ(bar.Height(), step.height) << step.what;
+    }
+    form_->SetBounds(0, 0, 400, 300);
+    form_->UpdateScrollRange();
+    EXPECT_EQ(bar.Top(), 273 - 14);
+    EXPECT_EQ(bar.Width(), 392);
+
+    // A control beyond the client area brings scroll bars; the bar then
+    // spans the scroll range.
+    add<TShape>("Shape1", 500, 400, 50, 50);
+    form_->UpdateScrollRange();
+    EXPECT_EQ(bar.Width(), 550);
+    EXPECT_EQ(bar.Top(), 450 - 14);
+    EXPECT_LT(form_->ClientWidth(), 392);
+}
+
+TEST_F(FormTest, LabelAndEditFitThemselvesToANewFontOnly)
+{
+    auto& label = add<TLabel>("Label1", 64, 112, 10, 10);
+    label.SetCaption("Label1");
+    label.Font().SetHeight(-19);
+    EXPECT_EQ(label.Width(), 56);
+    EXPECT_EQ(label.Height(), 24);
+    label.SetBounds(64, 112, 30, 12);  // a size given is kept
+    EXPECT_EQ(label.Width(), 30);
+    label.Font().SetHeight(-9);
+    EXPECT_EQ(label.Width(), Screen().TextWidth(label.Font(), "Label1"));
+    EXPECT_EQ(label.Height(), Screen().TextHeight(label.Font()));
+
+    auto& edit = add<TEdit>("Edit1", 88, 144, 121, 5);
+    EXPECT_EQ(edit.Height(), 5);
+    edit.Font().SetHeight(-19);
+    EXPECT_EQ(edit.Height(), 24 + TEdit::kBorderAllowance);
+    EXPECT_EQ(edit.Width(), 121);
+}
+
+TEST_F(FormTest, SettingTheDefaultColumnWidthDiscardsEveryColumnsOwnWidth)
+{
+    auto& grid = add<TStringGrid>("StringGrid1", 16, 224, 320, 120);
+    grid.SetColWidths(2, 58);
+    grid.SetDefaultColWidth(64);  // the same value still discards the 58
+    for (int column = 0; column < grid.ColCount(); ++column)
+        EXPECT_EQ(grid.ColWidths(column), 64) << column;
+    grid.SetDefaultRowHeight(12);
+    EXPECT_EQ(grid.RowHeights(4), 12);
+}
+
+TEST_F(FormTest, ADataGridColumnReportsTheGridsDefaultWidthUntilItHasItsOwn)
+{
+    auto& grid = add<TDBGrid>("DBGrid1", 344, 192, 441, 345);
+    TColumn& column = *grid.Columns().Add();
+    EXPECT_EQ(column.Width(), 64);
+    grid.SetDefaultColWidth(70);
+    EXPECT_EQ(column.Width(), 70);
+    column.SetWidth(32);
+    grid.SetDefaultColWidth(64);
+    EXPECT_EQ(column.Width(), 32);
+}
+
+}  // namespace

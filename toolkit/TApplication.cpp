@@ -1,0 +1,147 @@
+#include "TApplication.h"
+
+#include "QtBridge.h"
+#include "TForm.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// While Qt connects to the display, a failure is fatal to it; say plainly
+// what happened instead of aborting with a core dump.
+class DisplayFailureReport {
+public:
+    DisplayFailureReport() { previous_ = qInstallMessageHandler(&report); }
+    ~DisplayFailureReport() { qInstallMessageHandler(previous_); }
+
+private:
+    static void report(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type != QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            return;
+        }
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "formautosize: cannot open a window on the display%s%s: %s\n"
+                     "Start it from a desktop session, or under a virtual X server: xvfb-run -a formautosize\n",
+                     display ? " " : "", display ? display : "", message.toLocal8Bit().constData());
+        std::_Exit(1);
+    }
+    QtMessageHandler previous_;
+};
+
+}  // namespace
+
+struct TApplication::Qt {
+    DisplayFailureReport report;
+    // The program reads no command line, so Qt is handed none either.
+    int argc = 1;
+    char name[16] = "formautosize";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+};
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+    qt_ = std::make_unique<Qt>();
+    QApplication::setStyle("Fusion");
+    toolkit::installFontSubstitutions();
+    presenter_ = [](const std::string& title, const std::string& message) {
+        QWidget* parent = QApplication::activeWindow();
+        QMessageBox box(QMessageBox::Critical, toolkit::toQString(title), toolkit::toQString(message),
+                        QMessageBox::Ok, parent);
+        box.setWindowModality(::Qt::ApplicationModal);
+        box.exec();
+    };
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+bool TApplication::DisplayAvailable(std::string& problem)
+{
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"))
+        return true;
+    problem = "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+              "Start it from a desktop session, or under a virtual X server: xvfb-run -a formautosize";
+    return false;
+}
+
+void TApplication::FormCreated(TForm& form)
+{
+    if (!mainForm_)
+        mainForm_ = &form;
+    form.AfterConstruction();
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_)
+        return;
+    mainForm_->Show();
+    QApplication::exec();
+}
+
+std::string TApplication::ErrorBoxText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    if (showingError_)
+        return;
+    showingError_ = true;
+    try {
+        presenter_(title_, ErrorBoxText(error.what()));
+    } catch (...) {
+    }
+    showingError_ = false;
+}
+
+void TApplication::Dispatch(const std::function<void()>& handler) noexcept
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown exception"));
+    }
+}
+
+void toolkit::dispatch(const std::function<void()>& handler) noexcept
+{
+    if (Application) {
+        Application->Dispatch(handler);
+        return;
+    }
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", TApplication::ErrorBoxText(error.what()).c_str());
+    } catch (...) {
+        std::fprintf(stderr, "Unknown exception.\n");
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "TComponent.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TForm;
+
+// The application object: it brings up the windowing system, creates the main
+// form, runs the event loop, and is the one place where handlers are called.
+// No exception ever leaves a handler into the event loop: Dispatch catches it
+// and shows it in the standard error box.
+class TApplication : public TComponent {
+public:
+    // Shows an error message to the user; swappable so that tests can record
+    // messages instead of blocking on a modal box.
+    using ErrorPresenter = std::function<void(const std::string& title, const std::string& message)>;
+
+    // Brings up the windowing system. Where it cannot be reached the process
+    // ends with a message saying so; check DisplayAvailable first to say it
+    // more kindly.
+    TApplication();
+    ~TApplication() override;
+
+    // False, with the reason and what to do in `problem`, when there is
+    // plainly no display to show a window on.
+    static bool DisplayAvailable(std::string& problem);
+
+    void Initialize();
+
+    // Creates the main form (the first one created) and hands it over to the
+    // application, which owns it. The form's OnCreate has run when this returns.
+    template <typename Form>
+    void CreateForm(Form*& reference)
+    {
+        reference = new Form(this);
+        FormCreated(*reference);
+    }
+
+    // Shows the main form and runs the event loop until it is closed.
+    void Run();
+
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
+
+    TForm* MainForm() const { return mainForm_; }
+
+    // Calls a handler; an exception that leaves it is shown in the error box
+    // and goes no further. While a box is open, a further failure is not
+    // shown: the open box already tells the user, and a drag of the window
+    // border would otherwise stack one box on another.
+    void Dispatch(const std::function<void()>& handler) noexcept;
+
+    // Shows an exception's message in the error box, with "." appended when
+    // its last character sorts after ".".
+    void ShowException(const std::exception& error);
+
+    // The text the error box shows for a message.
+    static std::string ErrorBoxText(const std::string& message);
+
+    void SetErrorPresenter(ErrorPresenter presenter) { presenter_ = std::move(presenter); }
+    bool ErrorBoxShowing() const { return showingError_; }
+
+private:
+    void FormCreated(TForm& form);
+
+    struct Qt;
+    std::unique_ptr<Qt> qt_;
+    std::string title_ = "FormAutoSize";
+    TForm* mainForm_ = nullptr;
+    ErrorPresenter presenter_;
+    bool showingError_ = false;
+};
+
+// The application object of this process, while one exists.
+extern TApplication* Application;
+
+namespace toolkit {
+// Calls a handler through the application's dispatch point (or, with no
+// application, catches and reports on the standard error stream).
+void dispatch(const std::function<void()>& handler) noexcept;
+}

@@ -1,0 +1,48 @@
+#include "TComponent.h"
+
+#include <algorithm>
+#include <cctype>
+
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner)
+{
+    if (owner_)
+        owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    if (owner_) {
+        auto& siblings = owner_->components_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+const TClassInfo& TComponent::StaticClassInfo()
+{
+    static const TClassInfo info{"TComponent", &TObject::StaticClassInfo(), {{"Name", &info}, {"Tag", &info}}};
+    return info;
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const
+{
+    for (TComponent* component : components_) {
+        const std::string& own = component->Name();
+        if (own.size() == name.size() &&
+            std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return component;
+    }
+    return nullptr;
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!components_.empty()) {
+        TComponent* last = components_.back();
+        components_.pop_back();
+        last->owner_ = nullptr;
+        delete last;
+    }
+}

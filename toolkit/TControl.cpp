@@ -1,0 +1,192 @@
+#include "TControl.h"
+
+#include "QtBridge.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+int getLeft(const TObject& o) { return static_cast<const TControl&>(o).Left(); }
+int getTop(const TObject& o) { return static_cast<const TControl&>(o).Top(); }
+int getWidth(const TObject& o) { return static_cast<const TControl&>(o).Width(); }
+int getHeight(const TObject& o) { return static_cast<const TControl&>(o).Height(); }
+void setLeft(TObject& o, int v) { static_cast<TControl&>(o).SetLeft(v); }
+void setTop(TObject& o, int v) { static_cast<TControl&>(o).SetTop(v); }
+void setWidth(TObject& o, int v) { static_cast<TControl&>(o).SetWidth(v); }
+void setHeight(TObject& o, int v) { static_cast<TControl&>(o).SetHeight(v); }
+TObject* getFont(const TObject& o) { return &const_cast<TControl&>(static_cast<const TControl&>(o)).Font(); }
+
+}  // namespace
+
+TPropInfo toolkit::fontProperty(const TClassInfo* owner) { return {"Font", owner, nullptr, nullptr, getFont}; }
+
+const TClassInfo& TControl::StaticClassInfo()
+{
+    static const TClassInfo info{"TControl",
+                                 &TComponent::StaticClassInfo(),
+                                 {{"Align", &info},
+                                  {"Cursor", &info},
+                                  {"Height", &info, getHeight, setHeight},
+                                  {"Hint", &info},
+                                  {"Left", &info, getLeft, setLeft},
+                                  {"Top", &info, getTop, setTop},
+                                  {"Visible", &info},
+                                  {"Width", &info, getWidth, setWidth}}};
+    return info;
+}
+
+TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), widget_(widget)
+{
+    font_.OnChange = [this] {
+        if (!followingParent_)
+            parentFont_ = false;
+        FontChanged();
+    };
+}
+
+TControl::~TControl()
+{
+    if (parent_)
+        parent_->RemoveChild(this);
+    for (TControl* child : controls_)
+        child->parent_ = nullptr;
+    delete widget_;
+}
+
+void TControl::RemoveChild(TControl* child)
+{
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), child), controls_.end());
+}
+
+int TControl::Left() const
+{
+    int x = 0, y = 0;
+    if (parent_)
+        parent_->ClientOrigin(x, y);
+    return widget_->x() - x;
+}
+
+int TControl::Top() const
+{
+    int x = 0, y = 0;
+    if (parent_)
+        parent_->ClientOrigin(x, y);
+    return widget_->y() - y;
+}
+
+int TControl::Width() const { return widget_->width(); }
+
+int TControl::Height() const { return widget_->height(); }
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    if (left == Left() && top == Top() && width == Width() && height == Height())
+        return;
+    ApplyBounds(left, top, width, height);
+    if (parent_)
+        parent_->ChildBoundsChanged(*this);
+}
+
+void TControl::ApplyBounds(int left, int top, int width, int height)
+{
+    int x = 0, y = 0;
+    if (parent_)
+        parent_->ClientOrigin(x, y);
+    widget_->setGeometry(left + x, top + y, std::max(width, 0), std::max(height, 0));
+}
+
+void TControl::SetParent(TControl* parent)
+{
+    if (parent == parent_)
+        return;
+    const int left = Left(), top = Top();
+    if (parent_)
+        parent_->RemoveChild(this);
+    parent_ = parent;
+    if (parent_) {
+        parent_->controls_.push_back(this);
+        widget_->setParent(parent_->ChildHost());
+        ApplyBounds(left, top, Width(), Height());
+        if (visible_)
+            widget_->show();
+        if (parentFont_)
+            ParentFontChanged(parent_->Font());
+        parent_->ChildBoundsChanged(*this);
+    }
+}
+
+void TControl::SetAlign(TAlign align)
+{
+    if (align == align_)
+        return;
+    align_ = align;
+    if (parent_)
+        parent_->ChildBoundsChanged(*this);
+}
+
+void TControl::SetVisible(bool visible)
+{
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    widget_->setVisible(visible);
+}
+
+void TControl::SetParentFont(bool parentFont)
+{
+    if (parentFont == parentFont_)
+        return;
+    parentFont_ = parentFont;
+    if (parentFont_ && parent_)
+        ParentFontChanged(parent_->Font());
+}
+
+void TControl::ParentFontChanged(const TFont& font)
+{
+    if (!parentFont_)
+        return;
+    followingParent_ = true;
+    font_.Assign(font);
+    followingParent_ = false;
+}
+
+void TControl::SetColor(TColor color)
+{
+    if (color == color_)
+        return;
+    color_ = color;
+    ColorChanged();
+}
+
+void TControl::FontChanged()
+{
+    QFont qfont = toolkit::toQFont(font_);
+    widget_->setFont(qfont);
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::WindowText, toolkit::toQColor(font_.Color()));
+    palette.setColor(QPalette::ButtonText, toolkit::toQColor(font_.Color()));
+    palette.setColor(QPalette::Text, toolkit::toQColor(font_.Color()));
+    widget_->setPalette(palette);
+    for (TControl* child : controls_)
+        child->ParentFontChanged(font_);
+}
+
+void TControl::ColorChanged() {}
+
+void TControl::ScaleFontSize(TFont& font, int m, int d) { font.SetSize(MulDiv(font.Size(), m, d)); }
+
+void TControl::ChangeScale(int m, int d)
+{
+    const int left = MulDiv(Left(), m, d);
+    const int top = MulDiv(Top(), m, d);
+    const int right = MulDiv(Left() + Width(), m, d);
+    const int bottom = MulDiv(Top() + Height(), m, d);
+    SetBounds(left, top, right - left, bottom - top);
+    if (!parentFont_) {
+        ScaleFontSize(font_, m, d);
+        parentFont_ = false;
+    }
+}
+
+void TControl::SetFontPixelsPerInch(int ppi) { font_.SetPixelsPerInch(ppi); }

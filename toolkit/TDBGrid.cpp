@@ -1,0 +1,133 @@
+#include "TDBGrid.h"
+
+#include "QtBridge.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace {
+
+QTableWidget* table(QWidget* widget) { return static_cast<QTableWidget*>(widget); }
+
+TObject* getColumns(const TObject& o) { return &const_cast<TDBGrid&>(static_cast<const TDBGrid&>(o)).Columns(); }
+
+Qt::Alignment toQtAlignment(TAlignment alignment)
+{
+    switch (alignment) {
+    case TAlignment::taCenter: return Qt::AlignCenter;
+    case TAlignment::taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
+    case TAlignment::taLeftJustify: break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+}  // namespace
+
+TColumnTitle::TColumnTitle(TColumn& column) : column_(column) { font_.OnChange = [this] { column_.Notify(); }; }
+
+void TColumnTitle::SetCaption(const std::string& caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    column_.Notify();
+}
+
+void TColumnTitle::SetAlignment(TAlignment alignment)
+{
+    if (alignment == alignment_)
+        return;
+    alignment_ = alignment;
+    column_.Notify();
+}
+
+TColumn::TColumn(TCollection& collection) : TCollectionItem(collection), title_(*this)
+{
+    font_.OnChange = [this] { Notify(); };
+}
+
+int TColumn::Width() const
+{
+    return width_ >= 0 ? width_ : static_cast<const TDBGridColumns&>(Collection()).Grid().DefaultColWidth();
+}
+
+void TColumn::SetWidth(int width)
+{
+    if (width == width_)
+        return;
+    width_ = width;
+    Notify();
+}
+
+void TColumn::SetVisible(bool visible)
+{
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    Notify();
+}
+
+TDBGrid::TDBGrid(TComponent* AOwner) : TControl(AOwner, new QTableWidget(0, 0))
+{
+    QTableWidget* grid = table(Widget());
+    grid->verticalHeader()->setFixedWidth(kIndicatorWidth);
+    grid->horizontalHeader()->setMinimumSectionSize(0);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    columns_.OnChange = [this](TCollectionItem* changed) { ColumnsChanged(changed); };
+    titleFont_.OnChange = [this] { ColumnsChanged(nullptr); };
+    FontChanged();
+}
+
+TDBGrid::~TDBGrid() { columns_.OnChange = nullptr; }
+
+const TClassInfo& TDBGrid::StaticClassInfo()
+{
+    static const TClassInfo info{"TDBGrid",
+                                 &TControl::StaticClassInfo(),
+                                 {{"Color", &info}, {"Columns", &info, nullptr, nullptr, getColumns},
+                                  {"DataSource", &info}, toolkit::fontProperty(&info), {"Options", &info},
+                                  {"ParentFont", &info}, {"ReadOnly", &info}, {"TabOrder", &info},
+                                  {"TitleFont", &info}}};
+    return info;
+}
+
+void TDBGrid::SetDefaultColWidth(int width)
+{
+    if (width == defaultColWidth_)
+        return;
+    defaultColWidth_ = width;
+    ColumnsChanged(nullptr);
+}
+
+void TDBGrid::SetFontPixelsPerInch(int ppi)
+{
+    TControl::SetFontPixelsPerInch(ppi);
+    titleFont_.SetPixelsPerInch(ppi);
+    for (int i = 0; i < columns_.Count(); ++i) {
+        columns_[i]->Font().SetPixelsPerInch(ppi);
+        columns_[i]->Title().Font().SetPixelsPerInch(ppi);
+    }
+}
+
+// Rebuilds the titles from the columns; a grid of five columns makes this
+// cheaper than keeping track of which attribute of which column moved.
+void TDBGrid::ColumnsChanged(TCollectionItem*)
+{
+    QTableWidget* grid = table(Widget());
+    grid->setColumnCount(columns_.Count());
+    for (int i = 0; i < columns_.Count(); ++i) {
+        const TColumn& column = *columns_[i];
+        auto* title = grid->horizontalHeaderItem(i);
+        if (!title) {
+            title = new QTableWidgetItem;
+            grid->setHorizontalHeaderItem(i, title);
+        }
+        title->setText(toolkit::toQString(column.Title().Caption()));
+        title->setFont(toolkit::toQFont(column.Title().Font()));
+        title->setForeground(toolkit::toQColor(column.Title().Font().Color()));
+        title->setTextAlignment(toQtAlignment(column.Title().Alignment()));
+        grid->setColumnWidth(i, column.Width());
+        grid->setColumnHidden(i, !column.Visible());
+    }
+}

@@ -1,0 +1,9 @@
+#include "TDataSource.h"
+
+const TClassInfo& TDataSource::StaticClassInfo()
+{
+    static const TClassInfo info{"TDataSource",
+                                 &TComponent::StaticClassInfo(),
+                                 {{"AutoEdit", &info}, {"DataSet", &info}, {"Enabled", &info}}};
+    return info;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TControl.h"
+
+#include <string>
+
+// A one-line text box. With AutoSize set its height follows its font.
+class TEdit : public TControl {
+public:
+    explicit TEdit(TComponent* AOwner);
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+    std::string Text() const;
+    void SetText(const std::string& text);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool autoSize);
+
+    // The height AutoSize gives: the font's text height and the border.
+    static constexpr int kBorderAllowance = 8;
+
+    void AdjustSize() override { AdjustHeight(); }
+
+protected:
+    void FontChanged() override;
+
+private:
+    void AdjustHeight();
+
+    bool autoSize_ = true;
+};

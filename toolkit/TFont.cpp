@@ -1,0 +1,94 @@
+#include "TFont.h"
+
+#include "TScreen.h"
+
+TFont::TFont() : pixelsPerInch_(Screen().PixelsPerInch()) {}
+
+TFont::TFont(std::string name, int height, TFontCharset charset, TColor color, TFontStyles style)
+    : name_(std::move(name)), height_(height), charset_(charset), color_(color), style_(style),
+      pixelsPerInch_(Screen().PixelsPerInch())
+{
+}
+
+TFont::TFont(const TFont& other)
+    : TObject(), name_(other.name_), height_(other.height_), charset_(other.charset_), color_(other.color_),
+      style_(other.style_), pixelsPerInch_(other.pixelsPerInch_)
+{
+}
+
+const TClassInfo& TFont::StaticClassInfo()
+{
+    static const TClassInfo info{"TFont",
+                                 &TObject::StaticClassInfo(),
+                                 {{"Charset", &info}, {"Color", &info}, {"Height", &info}, {"Name", &info},
+                                  {"Size", &info}, {"Style", &info}}};
+    return info;
+}
+
+void TFont::changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+void TFont::SetName(const std::string& name)
+{
+    if (name == name_)
+        return;
+    name_ = name;
+    changed();
+}
+
+void TFont::SetHeight(int height)
+{
+    if (height == height_)
+        return;
+    height_ = height;
+    changed();
+}
+
+int TFont::Size() const { return -MulDiv(height_, 72, pixelsPerInch_); }
+
+void TFont::SetSize(int size) { SetHeight(-MulDiv(size, pixelsPerInch_, 72)); }
+
+void TFont::SetCharset(TFontCharset charset)
+{
+    if (charset == charset_)
+        return;
+    charset_ = charset;
+    changed();
+}
+
+void TFont::SetColor(TColor color)
+{
+    if (color == color_)
+        return;
+    color_ = color;
+    changed();
+}
+
+void TFont::SetStyle(TFontStyles style)
+{
+    if (style == style_)
+        return;
+    style_ = style;
+    changed();
+}
+
+void TFont::Assign(const TFont& other)
+{
+    if (*this == other)
+        return;
+    name_ = other.name_;
+    height_ = other.height_;
+    charset_ = other.charset_;
+    color_ = other.color_;
+    style_ = other.style_;
+    changed();
+}
+
+bool TFont::operator==(const TFont& other) const
+{
+    return name_ == other.name_ && height_ == other.height_ && charset_ == other.charset_ &&
+           color_ == other.color_ && style_ == other.style_;
+}

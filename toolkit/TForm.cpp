@@ -1,0 +1,489 @@
+#include "TForm.h"
+
+#include "QtBridge.h"
+#include "TApplication.h"
+#include "TButton.h"
+#include "TDBGrid.h"
+#include "TDataSource.h"
+#include "TEdit.h"
+#include "TLabel.h"
+#include "TMemo.h"
+#include "TPanel.h"
+#include "TRadioButton.h"
+#include "TScreen.h"
+#include "TShape.h"
+#include "TStatusBar.h"
+#include "TStringGrid.h"
+
+#include <QCloseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+class FormWindow final : public QWidget {
+public:
+    explicit FormWindow(TForm& form) : form_(form) {}
+
+protected:
+    void resizeEvent(QResizeEvent*) override { form_.WindowResized(); }
+    void showEvent(QShowEvent*) override { form_.WindowShown(); }
+
+private:
+    TForm& form_;
+};
+
+TFont fontFrom(const TFontDefinition& definition)
+{
+    return TFont(definition.Name, definition.Height, definition.Charset, definition.Color, definition.Style);
+}
+
+void setBounds(TControl& control, const TBoundsDefinition& bounds)
+{
+    control.SetBounds(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+}
+
+// A font in the definition is the control's own even when it equals the
+// form's, as a stored ParentFont of False says.
+void setOwnFont(TControl& control, const std::optional<TFontDefinition>& font)
+{
+    if (!font)
+        return;
+    control.SetParentFont(false);
+    control.Font().Assign(fontFrom(*font));
+}
+
+TNotifyEvent handler(const TForm::THandlerTable& handlers, const std::string& name)
+{
+    if (name.empty())
+        return {};
+    const auto found = handlers.find(name);
+    return found == handlers.end() ? TNotifyEvent{} : found->second;
+}
+
+// Creates one component of a definition, owned by and placed on the form.
+class ComponentLoader {
+public:
+    ComponentLoader(TForm& form, const TForm::THandlerTable& handlers) : form_(form), handlers_(handlers) {}
+
+    template <typename Control>
+    Control& place(const std::string& name)
+    {
+        auto* control = new Control(&form_);
+        control->SetName(name);
+        control->SetParent(&form_);
+        return *control;
+    }
+
+    void operator()(const TLabelDefinition& d)
+    {
+        auto& label = place<TLabel>(d.Name);
+        label.SetAutoSize(false);
+        setBounds(label, d.Bounds);
+        setOwnFont(label, d.Font);
+        label.SetCaption(d.Caption);
+        label.SetAutoSize(d.AutoSize);
+    }
+    void operator()(const TShapeDefinition& d)
+    {
+        auto& shape = place<TShape>(d.Name);
+        setBounds(shape, d.Bounds);
+        shape.SetShape(d.Shape);
+        shape.SetBrush(d.BrushColor, d.BrushStyle);
+        shape.SetPen(d.PenColor, d.PenWidth, d.PenStyle);
+    }
+    void operator()(const TButtonDefinition& d)
+    {
+        auto& button = place<TButton>(d.Name);
+        setBounds(button, d.Bounds);
+        setOwnFont(button, d.Font);
+        button.SetCaption(d.Caption);
+        button.SetTabOrder(d.TabOrder);
+        button.OnClick = handler(handlers_, d.OnClick);
+    }
+    void operator()(const TMemoDefinition& d)
+    {
+        auto& memo = place<TMemo>(d.Name);
+        setBounds(memo, d.Bounds);
+        setOwnFont(memo, d.Font);
+        memo.SetLines(d.Lines);
+        memo.SetTabOrder(d.TabOrder);
+    }
+    void operator()(const TEditDefinition& d)
+    {
+        auto& edit = place<TEdit>(d.Name);
+        edit.SetAutoSize(false);
+        setBounds(edit, d.Bounds);
+        setOwnFont(edit, d.Font);
+        edit.SetText(d.Text);
+        edit.SetTabOrder(d.TabOrder);
+        edit.SetAutoSize(d.AutoSize);
+    }
+    void operator()(const TRadioButtonDefinition& d)
+    {
+        auto& radio = place<TRadioButton>(d.Name);
+        setBounds(radio, d.Bounds);
+        setOwnFont(radio, d.Font);
+        radio.SetCaption(d.Caption);
+        radio.SetTabOrder(d.TabOrder);
+    }
+    void operator()(const TPanelDefinition& d)
+    {
+        auto& panel = place<TPanel>(d.Name);
+        setBounds(panel, d.Bounds);
+        setOwnFont(panel, d.Font);
+        panel.SetCaption(d.Caption);
+        panel.SetTabOrder(d.TabOrder);
+    }
+    void operator()(const TStatusBarDefinition& d)
+    {
+        auto& bar = place<TStatusBar>(d.Name);
+        bar.SetAlign(TAlign::alNone);
+        setBounds(bar, d.Bounds);
+        for (const auto& panel : d.Panels) {
+            TStatusPanel* item = bar.Panels().Add();
+            item->SetText(panel.Text);
+            item->SetWidth(panel.Width);
+        }
+        bar.SetSimplePanel(d.SimplePanel);
+        bar.SetSizeGrip(d.SizeGrip);
+        bar.SetUseSystemFont(d.UseSystemFont);
+        bar.SetAlign(d.Align);
+    }
+    void operator()(const TDBGridDefinition& d)
+    {
+        auto& grid = place<TDBGrid>(d.Name);
+        setBounds(grid, d.Bounds);
+        setOwnFont(grid, d.Font);
+        if (d.TitleFont)
+            grid.TitleFont().Assign(fontFrom(*d.TitleFont));
+        grid.SetDefaultColWidth(d.DefaultColWidth);
+        for (const auto& column : d.Columns) {
+            TColumn* item = grid.Columns().Add();
+            item->Font().Assign(fontFrom(column.Font));
+            item->Title().SetCaption(column.Title);
+            item->Title().Font().Assign(fontFrom(column.TitleFont));
+            item->Title().SetAlignment(column.TitleAlignment);
+            item->SetExpanded(column.Expanded);
+            item->SetVisible(column.Visible);
+        }
+        grid.SetDataSource(d.DataSource);
+        grid.SetTabOrder(d.TabOrder);
+    }
+    void operator()(const TStringGridDefinition& d)
+    {
+        auto& grid = place<TStringGrid>(d.Name);
+        setBounds(grid, d.Bounds);
+        setOwnFont(grid, d.Font);
+        grid.SetColCount(d.ColCount);
+        grid.SetRowCount(d.RowCount);
+        grid.SetFixedCols(d.FixedCols);
+        grid.SetFixedRows(d.FixedRows);
+        grid.SetDefaultColWidth(d.DefaultColWidth);
+        grid.SetDefaultRowHeight(d.DefaultRowHeight);
+        for (std::size_t column = 0; column < d.ColWidths.size(); ++column)
+            grid.SetColWidths(static_cast<int>(column), d.ColWidths[column]);
+        grid.SetScrollBars(d.ScrollBars);
+        grid.SetTabOrder(d.TabOrder);
+    }
+    void operator()(const TDataSourceDefinition& d)
+    {
+        auto* source = new TDataSource(&form_);
+        source->SetName(d.Name);
+        source->SetDataSet(d.DataSet);
+    }
+
+private:
+    TForm& form_;
+    const TForm::THandlerTable& handlers_;
+};
+
+}  // namespace
+
+struct TForm::Widgets {
+    QScrollArea* scroller = nullptr;
+    QWidget* canvas = nullptr;
+};
+
+TForm::TForm(TComponent* AOwner) : TControl(AOwner, new FormWindow(*this)), w_(std::make_unique<Widgets>())
+{
+    w_->scroller = new QScrollArea(Widget());
+    w_->scroller->setFrameShape(QFrame::NoFrame);
+    w_->scroller->setWidgetResizable(false);
+    w_->scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    w_->scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    w_->canvas = new QWidget;
+    w_->canvas->setAutoFillBackground(false);
+    w_->scroller->setWidget(w_->canvas);
+    w_->scroller->viewport()->setAutoFillBackground(false);
+    // Scrolling moves the controls in client coordinates, and so the aligned
+    // ones with them; keep those on their edge.
+    for (QScrollBar* bar : {w_->scroller->horizontalScrollBar(), w_->scroller->verticalScrollBar()})
+        QObject::connect(bar, &QScrollBar::valueChanged, Widget(), [this] { AlignControls(); });
+    Widget()->setAutoFillBackground(true);
+    ColorChanged();
+    FontChanged();
+}
+
+TForm::~TForm()
+{
+    // The controls' widgets live inside the window; free them before it.
+    DestroyComponents();
+}
+
+const TClassInfo& TForm::StaticClassInfo()
+{
+    static const TClassInfo info{"TForm",
+                                 &TControl::StaticClassInfo(),
+                                 {{"AutoScroll", &info}, {"BorderIcons", &info}, {"BorderStyle", &info},
+                                  {"Caption", &info}, {"ClientHeight", &info}, {"ClientWidth", &info},
+                                  {"Color", &info}, toolkit::fontProperty(&info), {"OldCreateOrder", &info},
+                                  {"OnCreate", &info}, {"OnResize", &info}, {"PixelsPerInch", &info},
+                                  {"Position", &info}, {"Scaled", &info}, {"TextHeight", &info}}};
+    return info;
+}
+
+TFrameMetrics TForm::Frame() const
+{
+    if (const auto pinned = Screen().WindowFrame())
+        return *pinned;
+    const QWidget* window = Widget();
+    if (!window->isVisible())
+        return frameAtLoad_;
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+int TForm::Left() const { return Widget()->x(); }
+
+int TForm::Top() const { return Widget()->y(); }
+
+int TForm::Width() const
+{
+    const TFrameMetrics frame = Frame();
+    return Widget()->width() + frame.Left + frame.Right;
+}
+
+int TForm::Height() const
+{
+    const TFrameMetrics frame = Frame();
+    return Widget()->height() + frame.Top + frame.Bottom;
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    const TFrameMetrics frame = Frame();
+    outerWidth_ = width;
+    outerHeight_ = height;
+    Widget()->move(left, top);
+    Widget()->resize(std::max(width - frame.Left - frame.Right, 1), std::max(height - frame.Top - frame.Bottom, 1));
+    // A hidden window hears of its new size only when it is shown.
+    if (!Widget()->isVisible())
+        UpdateScrollRange();
+}
+
+int TForm::ClientWidth() const { return w_->scroller->viewport()->width(); }
+
+int TForm::ClientHeight() const { return w_->scroller->viewport()->height(); }
+
+void TForm::SetCaption(const std::string& caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    Widget()->setWindowTitle(toolkit::toQString(caption_));
+}
+
+int TForm::PixelsPerInch() const { return pixelsPerInch_ != 0 ? pixelsPerInch_ : Screen().PixelsPerInch(); }
+
+void TForm::SetAutoScroll(bool autoScroll)
+{
+    if (autoScroll == autoScroll_)
+        return;
+    autoScroll_ = autoScroll;
+    UpdateScrollRange();
+}
+
+QWidget* TForm::ChildHost() const { return w_->canvas; }
+
+void TForm::ClientOrigin(int& x, int& y) const
+{
+    x = w_->scroller->horizontalScrollBar()->value();
+    y = w_->scroller->verticalScrollBar()->value();
+}
+
+void TForm::ColorChanged()
+{
+    QPalette palette = Widget()->palette();
+    palette.setColor(QPalette::Window, toolkit::toQColor(Color()));
+    Widget()->setPalette(palette);
+}
+
+void TForm::ChildBoundsChanged(TControl& child)
+{
+    if (aligning_)
+        return;
+    if (child.Align() != TAlign::alNone)
+        AlignControls();
+    ScheduleScrollRangeUpdate();
+}
+
+// Only bottom alignment is laid out: it is the one the program's controls use.
+void TForm::AlignControls()
+{
+    if (aligning_)
+        return;
+    aligning_ = true;
+    for (TControl* control : Controls()) {
+        if (control->Align() != TAlign::alBottom || !control->Visible())
+            continue;
+        const int height = control->Height();
+        control->Widget()->setGeometry(0, w_->canvas->height() - height, w_->canvas->width(), height);
+    }
+    aligning_ = false;
+}
+
+void TForm::ScheduleScrollRangeUpdate()
+{
+    if (rangeUpdatePending_)
+        return;
+    rangeUpdatePending_ = true;
+    QTimer::singleShot(0, Widget(), [this] {
+        rangeUpdatePending_ = false;
+        UpdateScrollRange();
+    });
+}
+
+// The scroll range covers the client area and every control that is not
+// aligned; scroll bars show where the controls reach beyond the client area,
+// each bar taking room that the other may then need too.
+void TForm::UpdateScrollRange()
+{
+    int right = 0, bottom = 0;
+    for (const TControl* control : Controls()) {
+        if (control->Align() != TAlign::alNone || !control->Visible())
+            continue;
+        const QRect area = control->Widget()->geometry();
+        right = std::max(right, area.x() + area.width());
+        bottom = std::max(bottom, area.y() + area.height());
+    }
+    const int windowWidth = Widget()->width();
+    const int windowHeight = Widget()->height();
+    const int bar = w_->scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    bool horizontal = false, vertical = false;
+    if (autoScroll_) {
+        for (int pass = 0; pass < 2; ++pass) {
+            horizontal = right > windowWidth - (vertical ? bar : 0);
+            vertical = bottom > windowHeight - (horizontal ? bar : 0);
+        }
+    }
+    const int clientWidth = windowWidth - (vertical ? bar : 0);
+    const int clientHeight = windowHeight - (horizontal ? bar : 0);
+    w_->scroller->setGeometry(0, 0, windowWidth, windowHeight);
+    w_->scroller->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    w_->scroller->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    w_->canvas->resize(std::max(clientWidth, right), std::max(clientHeight, bottom));
+    AlignControls();
+}
+
+void TForm::Load(const TFormDefinition& definition, const THandlerTable& handlers)
+{
+    SetName(definition.Name);
+    SetCaption(definition.Caption);
+    SetColor(definition.Color);
+    Font().Assign(fontFrom(definition.Font));
+    SetPixelsPerInch(definition.PixelsPerInch);
+    SetAutoScroll(definition.AutoScroll);
+    frameAtLoad_ = Frame();
+    const auto& b = definition.Bounds;
+    SetBounds(b.Left, b.Top, b.Width, b.Height);
+    UpdateScrollRange();
+
+    ComponentLoader loader(*this, handlers);
+    for (const auto& component : definition.Components)
+        std::visit(loader, component);
+    OnCreate = handler(handlers, definition.OnCreate);
+    OnResize = handler(handlers, definition.OnResize);
+
+    FitToScreen(definition.PixelsPerInch, definition.TextHeight);
+    UpdateScrollRange();
+}
+
+void TForm::FitToScreen(int designPixelsPerInch, int designTextHeight)
+{
+    const int screenPixelsPerInch = Screen().PixelsPerInch();
+    if (screenPixelsPerInch != designPixelsPerInch)
+        Font().SetHeight(MulDiv(Font().Height(), screenPixelsPerInch, designPixelsPerInch));
+    SetPixelsPerInch(screenPixelsPerInch);
+    SetFontPixelsPerInch(screenPixelsPerInch);
+    for (TControl* control : Controls())
+        control->SetFontPixelsPerInch(screenPixelsPerInch);
+
+    const int measured = Screen().TextHeight(Font());
+    if (measured != designTextHeight) {
+        for (TControl* control : Controls())
+            control->ChangeScale(measured, designTextHeight);
+    }
+    for (TControl* control : Controls())
+        control->AdjustSize();
+    // The outer size is the definition's; nothing above changed it.
+}
+
+void TForm::AfterConstruction()
+{
+    if (created_)
+        return;
+    if (OnCreate)
+        toolkit::dispatch([this] { OnCreate(this); });
+    created_ = true;
+}
+
+void TForm::Show() { Widget()->show(); }
+
+void TForm::Close() { Widget()->close(); }
+
+void TForm::WindowShown()
+{
+    // A window manager may frame the window only now; the outer size is the
+    // definition's, so give the frame's room back from the client area.
+    if (Screen().WindowFrame() || outerWidth_ == 0)
+        return;
+    const TFrameMetrics frame = Frame();
+    const int clientWidth = std::max(outerWidth_ - frame.Left - frame.Right, 1);
+    const int clientHeight = std::max(outerHeight_ - frame.Top - frame.Bottom, 1);
+    if (clientWidth != Widget()->width() || clientHeight != Widget()->height())
+        Widget()->resize(clientWidth, clientHeight);
+}
+
+void TForm::WindowResized()
+{
+    UpdateScrollRange();
+    if (!created_)
+        return;
+    RunResize();
+}
+
+// A size change that arrives while OnResize runs (the error box runs an
+// event loop of its own) is remembered and run once the running pass is
+// done, rather than nested inside it.
+void TForm::RunResize()
+{
+    if (resizing_) {
+        resizePending_ = true;
+        return;
+    }
+    resizing_ = true;
+    do {
+        resizePending_ = false;
+        if (OnResize)
+            toolkit::dispatch([this] { OnResize(this); });
+    } while (resizePending_);
+    resizing_ = false;
+    ScheduleScrollRangeUpdate();
+}

@@ -1,0 +1,56 @@
+#include "TLabel.h"
+
+#include "QtBridge.h"
+#include "TScreen.h"
+
+#include <QLabel>
+
+namespace {
+QLabel* label(QWidget* widget) { return static_cast<QLabel*>(widget); }
+}
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel)
+{
+    label(Widget())->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FontChanged();
+}
+
+const TClassInfo& TLabel::StaticClassInfo()
+{
+    static const TClassInfo info{"TLabel",
+                                 &TControl::StaticClassInfo(),
+                                 {{"Alignment", &info}, {"AutoSize", &info}, {"Caption", &info}, {"Color", &info},
+                                  toolkit::fontProperty(&info), {"ParentFont", &info}, {"Transparent", &info},
+                                  {"WordWrap", &info}}};
+    return info;
+}
+
+void TLabel::SetCaption(const std::string& caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    label(Widget())->setText(toolkit::toQString(caption_));
+    AdjustBounds();
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    if (autoSize == autoSize_)
+        return;
+    autoSize_ = autoSize;
+    AdjustBounds();
+}
+
+void TLabel::FontChanged()
+{
+    TControl::FontChanged();
+    AdjustBounds();
+}
+
+void TLabel::AdjustBounds()
+{
+    if (!autoSize_)
+        return;
+    SetBounds(Left(), Top(), Screen().TextWidth(Font(), caption_), Screen().TextHeight(Font()));
+}

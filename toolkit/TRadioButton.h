@@ -1,0 +1,22 @@
+#pragma once
+
+#include "TControl.h"
+
+#include <string>
+
+// An option button with its caption.
+class TRadioButton : public TControl {
+public:
+    explicit TRadioButton(TComponent* AOwner);
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+    bool Checked() const;
+    void SetChecked(bool checked);
+
+private:
+    std::string caption_;
+};

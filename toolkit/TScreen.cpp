@@ -1,0 +1,83 @@
+#include "TScreen.h"
+
+#include "QtBridge.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+
+int pixelHeight(const TFont& font) { return font.Height() < 0 ? -font.Height() : font.Height(); }
+
+// The screen as Qt reports it. Without a running application (tests of
+// the parts that need no window) it answers like a 96 pixels-per-inch screen.
+class QtScreen final : public TScreen {
+public:
+    int PixelsPerInch() const override
+    {
+        if (!qGuiApp || !QGuiApplication::primaryScreen())
+            return 96;
+        return static_cast<int>(std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
+    }
+    int TextHeight(const TFont& font) const override
+    {
+        if (!qGuiApp)
+            return MulDiv(pixelHeight(font), 24, 19);
+        return QFontMetrics(toolkit::toQFont(font)).height();
+    }
+    int TextWidth(const TFont& font, const std::string& text) const override
+    {
+        if (!qGuiApp)
+            return MulDiv(static_cast<int>(text.size()) * pixelHeight(font), 28, 57);
+        return QFontMetrics(toolkit::toQFont(font)).horizontalAdvance(toolkit::toQString(text));
+    }
+    TFont StatusBarFont() const override
+    {
+        QFont system = qGuiApp ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont("DejaVu Sans", 9);
+        const int points = system.pointSize() > 0 ? system.pointSize() : 9;
+        TFont font(system.family().toStdString(), -MulDiv(points, PixelsPerInch(), 72), DEFAULT_CHARSET, clBtnText);
+        font.SetPixelsPerInch(PixelsPerInch());
+        return font;
+    }
+    std::optional<TFrameMetrics> WindowFrame() const override { return std::nullopt; }
+};
+
+std::unique_ptr<TScreen>& pinned()
+{
+    static std::unique_ptr<TScreen> screen;
+    return screen;
+}
+
+}  // namespace
+
+void TScreen::Pin(std::unique_ptr<TScreen> screen) { pinned() = std::move(screen); }
+
+TScreen& Screen()
+{
+    static QtScreen real;
+    if (auto& screen = pinned())
+        return *screen;
+    return real;
+}
+
+TPinnedScreen::TPinnedScreen(int pixelsPerInch, int textHeight, TFrameMetrics frame)
+    : pixelsPerInch_(pixelsPerInch), textHeight_(textHeight), frame_(frame)
+{
+}
+
+int TPinnedScreen::TextHeight(const TFont& font) const { return MulDiv(pixelHeight(font), textHeight_, 19); }
+
+int TPinnedScreen::TextWidth(const TFont& font, const std::string& text) const
+{
+    return MulDiv(static_cast<int>(text.size()) * pixelHeight(font), 28, 57);
+}
+
+TFont TPinnedScreen::StatusBarFont() const
+{
+    TFont font("DejaVu Sans", -MulDiv(9, pixelsPerInch_, 72), DEFAULT_CHARSET, clBtnText);
+    font.SetPixelsPerInch(pixelsPerInch_);
+    return font;
+}

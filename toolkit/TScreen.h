@@ -1,0 +1,61 @@
+#pragma once
+
+#include "TFont.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// The frame the windowing system puts around a window's client area.
+struct TFrameMetrics {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+// What the toolkit measures of the screen: its pixels-per-inch, how tall and
+// wide text comes out, the system's status-bar font and the window frame.
+// Every measurement comes from here, so that tests can pin the screen
+// (Pin) and get the same numbers on any machine.
+class TScreen {
+public:
+    virtual ~TScreen() = default;
+
+    virtual int PixelsPerInch() const = 0;
+    // Height of the character "0" in the font: the font's full cell height.
+    virtual int TextHeight(const TFont& font) const = 0;
+    virtual int TextWidth(const TFont& font, const std::string& text) const = 0;
+    // The system's status-bar font, its size taken at PixelsPerInch().
+    virtual TFont StatusBarFont() const = 0;
+    // The frame around a sizeable window, when the screen dictates one;
+    // otherwise the windowing system's own frame is asked for.
+    virtual std::optional<TFrameMetrics> WindowFrame() const = 0;
+
+    // Replaces the screen the toolkit measures; null goes back to the real one.
+    static void Pin(std::unique_ptr<TScreen> screen);
+};
+
+// The screen in use: the pinned one, or the real screen.
+TScreen& Screen();
+
+// A screen of fixed metrics. Text height is proportional to the font's pixel
+// height, `textHeight` for a 19-pixel font (the definition's window font);
+// text is 28/57 of the pixel height wide per character, so "Label1" in a
+// 19-pixel font is 56 wide. The status-bar font is 9 points; the frame is the
+// platform's sizeable frame unless another is given.
+class TPinnedScreen final : public TScreen {
+public:
+    explicit TPinnedScreen(int pixelsPerInch = 96, int textHeight = 24, TFrameMetrics frame = {4, 23, 4, 4});
+
+    int PixelsPerInch() const override { return pixelsPerInch_; }
+    int TextHeight(const TFont& font) const override;
+    int TextWidth(const TFont& font, const std::string& text) const override;
+    TFont StatusBarFont() const override;
+    std::optional<TFrameMetrics> WindowFrame() const override { return frame_; }
+
+private:
+    int pixelsPerInch_;
+    int textHeight_;
+    TFrameMetrics frame_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TControl.h"
+
+// A plain figure, drawn with a brush and a pen. It has no text and publishes
+// no font.
+class TShape : public TControl {
+public:
+    explicit TShape(TComponent* AOwner);
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+    TShapeType Shape() const { return shape_; }
+    void SetShape(TShapeType shape);
+    TColor BrushColor() const { return brushColor_; }
+    TBrushStyle BrushStyle() const { return brushStyle_; }
+    void SetBrush(TColor color, TBrushStyle style);
+    TColor PenColor() const { return penColor_; }
+    int PenWidth() const { return penWidth_; }
+    TPenStyle PenStyle() const { return penStyle_; }
+    void SetPen(TColor color, int width, TPenStyle style);
+
+private:
+    friend class ShapeWidget;
+    TShapeType shape_ = TShapeType::stRectangle;
+    TColor brushColor_ = clWhite;
+    TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
+    TColor penColor_ = clBlack;
+    int penWidth_ = 1;
+    TPenStyle penStyle_ = TPenStyle::psSolid;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "TControl.h"
+
+#include <vector>
+
+// A grid of text cells with fixed (title) rows and columns drawn in the
+// button colour. Every column is DefaultColWidth wide unless ColWidths gives
+// it a width of its own; setting DefaultColWidth discards those widths.
+class TStringGrid : public TControl {
+public:
+    explicit TStringGrid(TComponent* AOwner);
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+    int ColCount() const;
+    void SetColCount(int count);
+    int RowCount() const;
+    void SetRowCount(int count);
+    int FixedCols() const { return fixedCols_; }
+    void SetFixedCols(int count);
+    int FixedRows() const { return fixedRows_; }
+    void SetFixedRows(int count);
+
+    int DefaultColWidth() const { return defaultColWidth_; }
+    // Makes every column that wide, even when the value is the same: the
+    // class library discards the per-column widths on every assignment.
+    void SetDefaultColWidth(int width);
+    int DefaultRowHeight() const { return defaultRowHeight_; }
+    void SetDefaultRowHeight(int height);
+
+    int ColWidths(int column) const;
+    void SetColWidths(int column, int width);
+    int RowHeights(int row) const;
+
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle style);
+
+private:
+    void PaintFixedCells();
+
+    int fixedCols_ = 1;
+    int fixedRows_ = 1;
+    int defaultColWidth_ = 64;
+    int defaultRowHeight_ = 24;
+    TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
+};
