@@ -7,8 +7,14 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     libsqlite3-dev
-    # tests and benchmarks
+    qt6-base-dev
+    # running the window: Qt's platform plugins and the fonts the window's
+    # Windows font names map to
+    qt6-qpa-plugins fonts-dejavu-core fonts-arphic-ukai fonts-arphic-uming
+    # tests and benchmarks: the end-to-end tests drive the real program
+    # under a virtual X server from the system's Python
     googletest libgtest-dev libbenchmark-dev
+    xvfb xauth python3 python3-xlib
 )
 
 missing=()

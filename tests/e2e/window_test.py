@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""The real program under a virtual X server, looked at the way a user would:
+its window on the screen, the records it leaves in the store, and how it
+closes. Usage: window_test.py PATH_TO_FORMAUTOSIZE"""
+
+import os
+import select
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from Xlib import X, display as xdisplay, protocol
+
+PROGRAM = None
+
+
+def start_xvfb():
+    """Starts Xvfb on a free display; returns the process and the display name."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.time() + 20
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.time()))
+        if not ready:
+            server.kill()
+            raise RuntimeError("Xvfb did not start")
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb ended at start")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def program_environment(home, display=None):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    env.update(HOME=home, XDG_STATE_HOME=os.path.join(home, "state"),
+               XDG_RUNTIME_DIR=os.path.join(home, "run"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def find_window(conn, title, timeout=20):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for child in conn.screen().root.query_tree().children:
+            try:
+                if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
+                    return child
+            except Exception:
+                pass
+        time.sleep(0.1)
+    raise AssertionError("no window titled %r appeared" % title)
+
+
+def pixel(conn, x, y):
+    image = conn.screen().root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF)
+    blue, green, red = image.data[0], image.data[1], image.data[2]
+    return red, green, blue
+
+
+def region(conn, x, y, width, height):
+    image = conn.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
+
+
+def records(hive):
+    db = sqlite3.connect("file:%s?mode=ro" % hive, uri=True)
+    rows = db.execute(
+        "SELECT k.name, v.name, v.data FROM vals v JOIN keys k ON k.id = v.key").fetchall()
+    names = [r[0] for r in db.execute(
+        "SELECT k.name FROM keys k JOIN keys p ON p.id = k.parent WHERE p.name = 'FormAutoSize'")]
+    db.close()
+    values = {}
+    for key, name, data in rows:
+        values[(key, name)] = int.from_bytes(data, "little", signed=True)
+    return names, values
+
+
+def close_window(conn, window):
+    protocols = conn.intern_atom("WM_PROTOCOLS")
+    delete = conn.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event)
+    conn.flush()
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.TemporaryDirectory()
+        self.server, self.display = start_xvfb()
+        self.conn = xdisplay.Display(self.display)
+
+    def tearDown(self):
+        self.conn.close()
+        self.server.kill()
+        self.server.wait()
+        self.home.cleanup()
+
+    def test_shows_the_window_records_its_layout_and_closes_cleanly(self):
+        env = program_environment(self.home.name, self.display)
+        app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = find_window(self.conn, "Form1")
+            hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+            names, values = records(hive)
+            self.assertEqual(sorted(names), sorted([
+                "Label1", "Shape1", "Button1", "Memo1", "Edit1", "RadioButton1", "Panel1",
+                "StatusBar1", "DBGrid1", "StringGrid1"]))
+            origin = window.translate_coords(self.conn.screen().root, 0, 0)
+            x0, y0 = -origin.x, -origin.y
+
+            def at(control):
+                return tuple(values[(control, v)] for v in ("Left", "Top", "Width", "Height"))
+
+            left, top, width, height = at("Shape1")
+            deadline = time.time() + 10
+            while pixel(self.conn, x0 + left + width // 2, y0 + top + height // 2) != (255, 255, 255):
+                self.assertLess(time.time(), deadline, "the white shape was never drawn")
+                time.sleep(0.1)
+            self.assertEqual(pixel(self.conn, x0 + left, y0 + top + height // 2), (0, 0, 0))
+            self.assertEqual(pixel(self.conn, x0 + left + width - 1, y0 + top + height // 2), (0, 0, 0))
+
+            # The data grid's titles are drawn: dark text in its title row,
+            # and no text where its empty data area is.
+            left, top, width, height = at("DBGrid1")
+            titles = region(self.conn, x0 + left + 12, y0 + top + 2, 5 * 64 - 4, 20)
+            dark = sum(1 for r, g, b in titles if r + g + b < 200)
+            self.assertGreater(dark, 30, "no title text in the data grid's title row")
+            body = region(self.conn, x0 + left + 20, y0 + top + 60, width - 40, height - 100)
+            self.assertFalse(any(r + g + b < 200 for r, g, b in body))
+
+            close_window(self.conn, window)
+            self.assertEqual(app.wait(timeout=15), 0)
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+
+    def test_without_a_display_says_so_and_how_to_get_one(self):
+        env = program_environment(self.home.name)
+        result = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no display", result.stderr)
+        self.assertIn("xvfb-run", result.stderr)
+
+    def test_with_an_unreachable_display_says_so(self):
+        env = program_environment(self.home.name, ":4242")
+        result = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot open a window on the display :4242", result.stderr)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
