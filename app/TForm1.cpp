@@ -2,6 +2,7 @@
 
 #include "Form1Definition.h"
 #include "LayoutCapture.h"
+#include "Relayout.h"
 
 TForm1* Form1 = nullptr;
 
@@ -41,6 +42,6 @@ layout::LayoutFields TForm1::Fields() { return {FKeyName, FPropInfo, FRefWidth, 
 
 void TForm1::FormCreate(TObject*) { layout::CaptureLayout(*this, Fields()); }
 
-void TForm1::FormResize(TObject*) {}
+void TForm1::FormResize(TObject*) { layout::Relayout(*this, Fields()); }
 
 void TForm1::Button1Click(TObject*) { StringGrid1->SetDefaultColWidth(20); }

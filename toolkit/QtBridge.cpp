@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <algorithm>
 
 namespace toolkit {
 
@@ -10,8 +11,12 @@ QFont toQFont(const TFont& font)
     QFont qfont(QString::fromStdString(font.Name()));
     // A negative height is the character height; a positive one includes
     // the internal leading, which is about a fifth of it in these fonts.
-    const int pixels = font.Height() < 0 ? -font.Height() : font.Height() * 4 / 5;
-    qfont.setPixelSize(pixels > 0 ? pixels : 1);
+    // Glyphs are drawn at no more than kMaxPixelSize, so that a font scaled
+    // to a huge window cannot exhaust memory in the rasteriser.
+    constexpr std::int64_t kMaxPixelSize = 2048;
+    const std::int64_t height = font.Height();
+    const std::int64_t pixels = height < 0 ? -height : height * 4 / 5;
+    qfont.setPixelSize(static_cast<int>(std::clamp<std::int64_t>(pixels, 1, kMaxPixelSize)));
     const TFontStyles style = font.Style();
     qfont.setBold(style & static_cast<TFontStyles>(TFontStyle::fsBold));
     qfont.setItalic(style & static_cast<TFontStyles>(TFontStyle::fsItalic));

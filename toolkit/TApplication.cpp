@@ -120,28 +120,46 @@ void TApplication::ShowException(const std::exception& error)
     showingError_ = false;
 }
 
-void TApplication::Dispatch(const std::function<void()>& handler) noexcept
+std::exception_ptr TApplication::Run(const std::function<void()>& handler) noexcept
 {
     try {
         handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void TApplication::Report(const std::exception_ptr& error) noexcept
+{
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        ShowException(e);
     } catch (...) {
         ShowException(std::runtime_error("Unknown exception"));
     }
 }
 
-void toolkit::dispatch(const std::function<void()>& handler) noexcept
+void TApplication::Dispatch(const std::function<void()>& handler) noexcept { Report(Run(handler)); }
+
+void toolkit::report(const std::exception_ptr& error) noexcept
 {
     if (Application) {
-        Application->Dispatch(handler);
+        Application->Report(error);
         return;
     }
+    if (!error)
+        return;
     try {
-        handler();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", TApplication::ErrorBoxText(error.what()).c_str());
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", TApplication::ErrorBoxText(e.what()).c_str());
     } catch (...) {
         std::fprintf(stderr, "Unknown exception.\n");
     }
 }
+
+void toolkit::dispatch(const std::function<void()>& handler) noexcept { report(TApplication::Run(handler)); }

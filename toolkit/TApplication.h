@@ -54,6 +54,12 @@ public:
     // border would otherwise stack one box on another.
     void Dispatch(const std::function<void()>& handler) noexcept;
 
+    // The two halves of Dispatch, for a caller that must know when the
+    // handler is done before the box (and its event loop) is shown: Run calls
+    // the handler and returns what it raised; Report shows that, if anything.
+    static std::exception_ptr Run(const std::function<void()>& handler) noexcept;
+    void Report(const std::exception_ptr& error) noexcept;
+
     // Shows an exception's message in the error box, with "." appended when
     // its last character sorts after ".".
     void ShowException(const std::exception& error);
@@ -82,4 +88,6 @@ namespace toolkit {
 // Calls a handler through the application's dispatch point (or, with no
 // application, catches and reports on the standard error stream).
 void dispatch(const std::function<void()>& handler) noexcept;
+// Reports what a handler run by TApplication::Run raised, the same way.
+void report(const std::exception_ptr& error) noexcept;
 }

@@ -88,12 +88,18 @@ void TControl::SetBounds(int left, int top, int width, int height)
         parent_->ChildBoundsChanged(*this);
 }
 
+// Qt holds widget geometry within QWIDGETSIZE_MAX; bounds beyond it (a
+// record scaled to a huge window) are held at that limit rather than wrapped.
 void TControl::ApplyBounds(int left, int top, int width, int height)
 {
     int x = 0, y = 0;
     if (parent_)
         parent_->ClientOrigin(x, y);
-    widget_->setGeometry(left + x, top + y, std::max(width, 0), std::max(height, 0));
+    auto limit = [](std::int64_t value, std::int64_t low) {
+        return static_cast<int>(std::clamp<std::int64_t>(value, low, QWIDGETSIZE_MAX));
+    };
+    widget_->setGeometry(limit(std::int64_t{left} + x, -QWIDGETSIZE_MAX), limit(std::int64_t{top} + y, -QWIDGETSIZE_MAX),
+                         limit(width, 0), limit(height, 0));
 }
 
 void TControl::SetParent(TControl* parent)

@@ -469,21 +469,22 @@ void TForm::WindowResized()
     RunResize();
 }
 
-// A size change that arrives while OnResize runs (the error box runs an
-// event loop of its own) is remembered and run once the running pass is
-// done, rather than nested inside it.
+// A size change that arrives while OnResize runs is remembered and run once
+// the running pass is done, rather than nested inside it. The error box of a
+// failed pass is shown after the pass is over: size changes that arrive
+// while it is open (it runs an event loop of its own) get passes of their own.
 void TForm::RunResize()
 {
     if (resizing_) {
         resizePending_ = true;
         return;
     }
-    resizing_ = true;
     do {
         resizePending_ = false;
-        if (OnResize)
-            toolkit::dispatch([this] { OnResize(this); });
+        resizing_ = true;
+        const std::exception_ptr error = OnResize ? TApplication::Run([this] { OnResize(this); }) : nullptr;
+        resizing_ = false;
+        toolkit::report(error);
     } while (resizePending_);
-    resizing_ = false;
     ScheduleScrollRangeUpdate();
 }

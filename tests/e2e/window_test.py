@@ -21,7 +21,7 @@ def start_xvfb():
     """Starts Xvfb on a free display; returns the process and the display name."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2000x1400x24", "-nolisten", "tcp"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -97,6 +97,31 @@ def close_window(conn, window):
     conn.flush()
 
 
+def find_windows(conn, title):
+    found = []
+    for child in conn.screen().root.query_tree().children:
+        try:
+            if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
+                found.append(child)
+        except Exception:
+            pass
+    return found
+
+
+def wait_for(condition, what, timeout=10):
+    deadline = time.time() + timeout
+    while not condition():
+        if time.time() > deadline:
+            raise AssertionError(what)
+        time.sleep(0.05)
+
+
+def scaled(current, value, reference):
+    """current * value / reference, truncated toward zero."""
+    product = current * value
+    return abs(product) // reference * (1 if product >= 0 else -1)
+
+
 class WindowTest(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.TemporaryDirectory()
@@ -141,6 +166,67 @@ class WindowTest(unittest.TestCase):
             self.assertGreater(dark, 30, "no title text in the data grid's title row")
             body = region(self.conn, x0 + left + 20, y0 + top + 60, width - 40, height - 100)
             self.assertFalse(any(r + g + b < 200 for r, g, b in body))
+
+            close_window(self.conn, window)
+            self.assertEqual(app.wait(timeout=15), 0)
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+
+    def test_resizing_scales_the_controls_and_a_damaged_record_brings_the_error_box(self):
+        env = program_environment(self.home.name, self.display)
+        app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+        try:
+            window = find_window(self.conn, "Form1")
+            _, values = records(hive)
+            root = self.conn.screen().root
+
+            def resize(width, height):
+                window.configure(x=0, y=0, width=width, height=height)
+                self.conn.sync()
+
+            def white(x, y):
+                return pixel(self.conn, x, y) == (255, 255, 255)
+
+            for width, height in ((400, 300), (1600, 1200)):
+                resize(width, height)
+
+                def place(control):
+                    left, top, w, h = (values[(control, v)] for v in ("Left", "Top", "Width", "Height"))
+                    return (scaled(width, left, 800), scaled(height, top, 600),
+                            scaled(width, w, 800), scaled(height, h, 600))
+
+                left, top, w, h = place("Shape1")
+                wait_for(lambda: white(left + w // 2, top + h // 2) and not white(left - 3, top + h // 2),
+                         "the shape is not at its place at %dx%d" % (width, height))
+                left, top, w, h = place("Memo1")
+                wait_for(lambda: white(left + 4, top + h - 4) and not white(left - 3, top + h // 2),
+                         "the memo is not at its place at %dx%d" % (width, height))
+
+            # Damage Button1's record behind the program's back: the next size
+            # change reports it, and the program carries on.
+            db = sqlite3.connect(hive, timeout=10)
+            db.execute("DELETE FROM vals WHERE fold = 'FONTHEIGHT' AND key = "
+                       "(SELECT id FROM keys WHERE fold = 'BUTTON1')")
+            db.commit()
+            resize(500, 400)
+            wait_for(lambda: find_windows(self.conn, "FormAutoSize"), "no error box appeared")
+            box = find_windows(self.conn, "FormAutoSize")[0]
+            close_window(self.conn, box)
+            wait_for(lambda: not find_windows(self.conn, "FormAutoSize"), "the error box did not close")
+            self.assertIsNone(app.poll())
+
+            db.execute("INSERT INTO vals(key, fold, name, type, data) SELECT id, 'FONTHEIGHT', 'FontHeight', 4, "
+                       "x'F0FFFFFF' FROM keys WHERE fold = 'BUTTON1'")
+            db.commit()
+            db.close()
+            resize(600, 450)
+            left, top, w, h = (scaled(600, values[("Shape1", "Left")], 800), scaled(450, values[("Shape1", "Top")], 600),
+                               scaled(600, values[("Shape1", "Width")], 800), scaled(450, values[("Shape1", "Height")], 600))
+            wait_for(lambda: white(left + w // 2, top + h // 2), "the shape did not follow after the repair")
+            self.assertFalse(find_windows(self.conn, "FormAutoSize"))
 
             close_window(self.conn, window)
             self.assertEqual(app.wait(timeout=15), 0)

@@ -18,6 +18,11 @@ std::vector<std::string> recorded;
 
 std::vector<std::string>& errorBoxes() { return recorded; }
 
+void recordErrorBoxes()
+{
+    Application->SetErrorPresenter([](const std::string&, const std::string& message) { recorded.push_back(message); });
+}
+
 PinnedScreen::PinnedScreen(int pixelsPerInch, int textHeight)
 {
     TScreen::Pin(std::make_unique<TPinnedScreen>(pixelsPerInch, textHeight));
@@ -38,6 +43,6 @@ int main(int argc, char** argv)
 
     TScreen::Pin(std::make_unique<TPinnedScreen>());
     TApplication application;
-    application.SetErrorPresenter([](const std::string&, const std::string& message) { recorded.push_back(message); });
+    recordErrorBoxes();
     return RUN_ALL_TESTS();
 }

@@ -105,6 +105,24 @@ TEST_F(FormTest, ABottomAlignedStatusBarReturnsToTheBottomEdgeAfterEveryChange)
     EXPECT_LT(form_->ClientWidth(), 392);
 }
 
+TEST_F(FormTest, OnResizeWaitsForOnCreateAndNeverRunsInsideItself)
+{
+    int runs = 0, depth = 0, deepest = 0;
+    form_->OnResize = [&](TObject*) {
+        ++runs;
+        deepest = std::max(deepest, ++depth);
+        if (runs == 1)
+            form_->WindowResized();  // a size change arriving during the pass
+        --depth;
+    };
+    form_->WindowResized();
+    EXPECT_EQ(runs, 0);
+    form_->AfterConstruction();
+    form_->WindowResized();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(deepest, 1);
+}
+
 TEST_F(FormTest, LabelAndEditFitThemselvesToANewFontOnly)
 {
     auto& label = add<TLabel>("Label1", 64, 112, 10, 10);

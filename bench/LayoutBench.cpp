@@ -1,0 +1,131 @@
+// Re-layout as the user pays for it: a whole pass on the sample window
+// (store reads and every assignment, on Qt's offscreen platform), a drag of
+// 1,000 size changes, and generated windows of 10, 100 and 1,000 controls.
+// The hive is a temporary file, never the user's own.
+
+#include "LayoutCapture.h"
+#include "Relayout.h"
+#include "SqliteHive.h"
+#include "TApplication.h"
+#include "TButton.h"
+#include "TForm1.h"
+#include "TScreen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<TForm1> sampleWindow()
+{
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->AfterConstruction();
+    return form;
+}
+
+void BM_SampleWindowPass(benchmark::State& state)
+{
+    const auto form = sampleWindow();
+    int step = 0;
+    for (auto _ : state) {
+        // Alternate between two sizes so that every assignment changes something.
+        const int grow = (step++ & 1);
+        form->SetBounds(0, 0, 800 + grow, 600 + grow);
+        form->FormResize(form.get());
+    }
+}
+BENCHMARK(BM_SampleWindowPass)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_Capture(benchmark::State& state)
+{
+    const auto form = sampleWindow();
+    for (auto _ : state)
+        form->FormCreate(form.get());
+}
+BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The size changes of an interactive drag, each notified as the windowing
+// system notifies it.
+void BM_Drag1000(benchmark::State& state)
+{
+    const auto form = sampleWindow();
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            const int offset = i < 500 ? i : 1000 - i;
+            form->SetBounds(0, 0, 800 + offset, 600 + offset / 2);
+            form->WindowResized();
+        }
+    }
+}
+BENCHMARK(BM_Drag1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A window of n buttons laid out in a grid, captured once, then re-laid out.
+void BM_GeneratedWindowPass(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    TFormDefinition definition{.Name = "Generated", .Caption = "Generated", .Bounds = {0, 0, 800, 600},
+                               .Font = {"MS Sans Serif", -19}};
+    for (int i = 0; i < count; ++i) {
+        definition.Components.push_back(TButtonDefinition{
+            .Name = "Button" + std::to_string(i + 1),
+            .Bounds = {8 + (i % 40) * 19, 8 + (i / 40) * 22, 17, 20},
+            .Caption = "B",
+            .Font = TFontDefinition{"MS Sans Serif", -11},
+            .TabOrder = i,
+            .OnClick = ""});
+    }
+    TForm form(nullptr);
+    form.Load(definition, {});
+    std::string keyName;
+    const TPropInfo* propInfo = nullptr;
+    std::int32_t refWidth = 0, refHeight = 0, refPixelsPerInch = 0;
+    const layout::LayoutFields fields{keyName, propInfo, refWidth, refHeight, refPixelsPerInch};
+    layout::CaptureLayout(form, fields);
+    int step = 0;
+    for (auto _ : state) {
+        const int grow = (step++ & 1);
+        form.SetBounds(0, 0, 800 + grow, 600 + grow);
+        layout::Relayout(form, fields);
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_GeneratedWindowPass)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    char folder[] = "/tmp/fas-bench-XXXXXX";
+    if (!::mkdtemp(folder))
+        return 1;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_RUNTIME_DIR", folder, 1);
+    reg::setUserRegistry(std::make_unique<reg::SqliteHive>(std::string(folder) + "/registry.db"));
+    // The definition's metrics, so that the figures do not depend on fonts.
+    TScreen::Pin(std::make_unique<TPinnedScreen>());
+
+    benchmark::Initialize(&argc, argv);
+    int status = 0;
+    {
+        TApplication application;
+        application.SetErrorPresenter([&](const std::string&, const std::string& message) {
+            std::fprintf(stderr, "error during the benchmark: %s\n", message.c_str());
+            status = 1;
+        });
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    reg::setUserRegistry(nullptr);
+    std::filesystem::remove_all(folder);
+    return status;
+}

@@ -1,0 +1,308 @@
+// Re-layout on the program's own window: the scaled values at several sizes,
+// no drift across any sequence of sizes, and what damaged records do.
+
+#include "HiveForTest.h"
+#include "QtTestSupport.h"
+#include "Relayout.h"
+#include "TApplication.h"
+#include "TForm1.h"
+#include "TRegistry.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <map>
+#include <memory>
+
+using reg::Key;
+using reg::Type;
+
+namespace {
+
+using Values = std::map<std::string, int>;
+
+std::unique_ptr<TForm1> createWindow()
+{
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->AfterConstruction();
+    return form;
+}
+
+// The windowing system's size change: new outer bounds, the notice, and the
+// event loop's turn after the handler, in which the scroll range catches up.
+void resize(TForm1& form, int width, int height)
+{
+    form.SetBounds(form.Left(), form.Top(), width, height);
+    form.WindowResized();
+    QApplication::processEvents();
+}
+
+// Every value a pass assigns, as the controls hold it now, named as in the
+// records ("Button1\Top", "StatusBar1\Panels\0", "DBGrid1\Columns\Width0").
+Values held(const TForm1& form)
+{
+    Values values;
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        const auto* control = dynamic_cast<const TControl*>(form.Components(i));
+        if (!control)
+            continue;
+        const std::string name = control->Name();
+        values[name + "\\Top"] = control->Top();
+        values[name + "\\Left"] = control->Left();
+        values[name + "\\Width"] = control->Width();
+        values[name + "\\Height"] = control->Height();
+        if (GetPropInfo(*control, "Font"))
+            values[name + "\\FontHeight"] = control->Font().Height();
+    }
+    for (int i = 0; i < form.StatusBar1->Panels().Count(); ++i)
+        values["StatusBar1\\Panels\\" + std::to_string(i)] = form.StatusBar1->Panels()[i]->Width();
+    for (int i = 0; i < form.DBGrid1->Columns().Count(); ++i) {
+        const TColumn& column = *form.DBGrid1->Columns()[i];
+        const std::string n = std::to_string(i);
+        values["DBGrid1\\Columns\\Width" + n] = column.Width();
+        values["DBGrid1\\Columns\\FontHeight" + n] = column.Font().Height();
+        values["DBGrid1\\Columns\\TitleFontHeight" + n] = column.Title().Font().Height();
+    }
+    values["StringGrid1\\DefaultColWidth"] = form.StringGrid1->DefaultColWidth();
+    values["StringGrid1\\DefaultRowHeight"] = form.StringGrid1->DefaultRowHeight();
+    return values;
+}
+
+// The recorded values that a pass reads back, named as held() names them.
+Values recorded(const Values& names)
+{
+    Values values;
+    TRegistry registry(reg::kRead);
+    for (const auto& [path, ignored] : names) {
+        const auto slash = path.rfind('\\');
+        registry.OpenKeyReadOnly("\\FormAutoSize\\" + path.substr(0, slash));
+        values[path] = registry.ReadInteger(path.substr(slash + 1));
+    }
+    return values;
+}
+
+class RelayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override { errorBoxes().clear(); }
+
+    void damage(const std::function<void(reg::Service&, Key)>& change, const std::string& path)
+    {
+        Key key = Key::Null;
+        ASSERT_EQ(hive_.service().openKey(Key::CurrentUser, "FormAutoSize\\" + path, reg::kAllAccess, &key),
+                  reg::Result::Success);
+        change(hive_.service(), key);
+        hive_.service().closeKey(key);
+    }
+
+    HiveForTest hive_;
+};
+
+TEST_F(RelayoutTest, AtTheReferenceSizeEveryRecordedValueComesBack)
+{
+    const auto form = createWindow();
+    ASSERT_EQ(form->StringGrid1->ColWidths(2), 58);
+    resize(*form, 800, 600);
+    const Values now = held(*form);
+    EXPECT_EQ(now, recorded(now));
+    for (int column = 0; column < form->StringGrid1->ColCount(); ++column)
+        EXPECT_EQ(form->StringGrid1->ColWidths(column), 64) << column;
+    EXPECT_TRUE(errorBoxes().empty());
+}
+
+TEST_F(RelayoutTest, HalfTheSizeGivesTheTruncatedHalves)
+{
+    const auto form = createWindow();
+    resize(*form, 400, 300);
+    const Values now = held(*form);
+    EXPECT_EQ(now.at("Button1\\Top"), 32);
+    EXPECT_EQ(now.at("Button1\\Left"), 64);
+    EXPECT_EQ(now.at("Button1\\Width"), 64);
+    EXPECT_EQ(now.at("Button1\\Height"), 24);
+    EXPECT_EQ(now.at("Button1\\FontHeight"), -8);
+    EXPECT_EQ(now.at("Memo1\\FontHeight"), -9);  // -9.5 truncated toward zero
+    EXPECT_EQ(now.at("StatusBar1\\Panels\\0"), 50);
+    EXPECT_EQ(now.at("StatusBar1\\Panels\\1"), 30);
+    EXPECT_EQ(now.at("StatusBar1\\Panels\\2"), 25);
+    // The status bar is back on the bottom edge at the client area's width
+    // (392 by 273 inside the frame) with its scaled height.
+    EXPECT_EQ(now.at("StatusBar1\\Height"), 14);
+    EXPECT_EQ(now.at("StatusBar1\\Top"), 273 - 14);
+    EXPECT_EQ(now.at("StatusBar1\\Width"), 392);
+    EXPECT_EQ(form->StringGrid1->ColWidths(2), 32);
+    EXPECT_TRUE(errorBoxes().empty());
+}
+
+TEST_F(RelayoutTest, TwiceTheSizeDoublesEveryValue)
+{
+    const auto form = createWindow();
+    const Values before = recorded(held(*form));
+    resize(*form, 1600, 1200);
+    const Values now = held(*form);
+    for (const auto& [path, value] : before) {
+        // Where the class library has the last word: the bar's alignment and
+        // the edit box's height, which follows its new font.
+        if (path == "StatusBar1\\Top" || path == "StatusBar1\\Width" || path == "Edit1\\Height")
+            continue;
+        EXPECT_EQ(now.at(path), 2 * value) << path;
+    }
+    EXPECT_EQ(now.at("StatusBar1\\Top"), 1173 - 58);
+    EXPECT_EQ(now.at("StatusBar1\\Width"), 1592);
+    EXPECT_EQ(now.at("Edit1\\Height"), Screen().TextHeight(form->Edit1->Font()) + TEdit::kBorderAllowance);
+}
+
+TEST_F(RelayoutTest, AnySequenceOfSizesEndingAtTheReferenceRestoresEveryValue)
+{
+    const std::vector<std::vector<std::pair<int, int>>> sequences = {
+        {{400, 300}},
+        {{799, 601}, {13, 7}},
+        {{1, 1}},
+        {{2, 2}, {3, 5}, {1600, 1200}},
+        {{16000, 12000}},
+        {{100000, 3}, {3, 100000}},
+        {{801, 599}, {802, 598}, {803, 597}, {804, 596}},
+    };
+    for (const auto& sequence : sequences) {
+        const auto form = createWindow();
+        const Values reference = recorded(held(*form));
+        for (const auto& [width, height] : sequence)
+            resize(*form, width, height);
+        resize(*form, 800, 600);
+        EXPECT_EQ(held(*form), reference) << sequence.size() << " sizes from " << sequence.front().first;
+    }
+    EXPECT_TRUE(errorBoxes().empty());
+}
+
+TEST_F(RelayoutTest, DamagedRecordsStopThePassWithTheirMessageAndLeaveLaterControlsAlone)
+{
+    auto setRaw = [](const char* name, Type type, std::string data) {
+        return [=](reg::Service& service, Key key) {
+            service.setValue(key, name, type, data.data(), static_cast<std::uint32_t>(data.size()));
+        };
+    };
+    auto deleteValue = [](const char* name) {
+        return [=](reg::Service& service, Key key) { service.deleteValue(key, name); };
+    };
+    auto deleteKey = [](const char* name) {
+        return [=](reg::Service& service, Key key) { service.deleteKey(key, name); };
+    };
+    auto setInteger = [](const char* name, std::int32_t value) {
+        return [=](reg::Service& service, Key key) {
+            service.setValue(key, name, Type::DWord, &value, 4);
+        };
+    };
+    struct Case {
+        const char* what;
+        const char* record;
+        std::function<void(reg::Service&, Key)> change;
+        const char* message;  // empty: none
+        std::vector<const char*> scaled;   // controls whose Left is scaled after the pass
+        std::vector<const char*> untouched;
+    };
+    const Case cases[] = {
+        {"a record deleted", "", deleteKey("Shape1"), "", {"Label1", "Button1", "Memo1", "StringGrid1"}, {"Shape1"}},
+        {"a font height deleted", "Button1", deleteValue("FontHeight"), "Failed to get data for 'FontHeight'",
+         {"Label1", "Button1"}, {"Memo1", "Edit1", "StringGrid1"}},
+        {"Top as a short text", "Memo1", setRaw("Top", Type::String, std::string("abc", 4)),
+         "Invalid data type for 'Top'", {"Button1"}, {"Memo1", "Edit1"}},
+        {"Top as a long text", "Memo1", setRaw("Top", Type::String, std::string("abcd", 5)),
+         "Failed to get data for 'Top'", {"Button1"}, {"Memo1", "Edit1"}},
+        {"Width of another kind", "Memo1", setRaw("Width", Type::Binary, std::string(4, '\x10')),
+         "Invalid data type for 'Width'", {"Button1"}, {"Memo1"}},
+        {"the panels deleted", "StatusBar1", deleteKey("Panels"), "Failed to get data for '0'", {"Panel1"},
+         {"DBGrid1", "StringGrid1"}},
+        {"the columns deleted", "DBGrid1", deleteKey("Columns"), "Failed to get data for 'Width0'", {"DBGrid1"},
+         {"StringGrid1"}},
+        {"values at the 32-bit limits", "Button1",
+         [&](reg::Service& s, Key k) {
+             setInteger("Left", INT_MIN)(s, k);
+             setInteger("Width", INT_MAX)(s, k);
+             setInteger("FontHeight", INT_MIN)(s, k);
+         },
+         "", {"Memo1", "StringGrid1"}, {}},
+    };
+    for (const Case& c : cases) {
+        errorBoxes().clear();
+        const auto form = createWindow();
+        const Values before = held(*form);
+        damage(c.change, c.record);
+        resize(*form, 400, 300);
+        EXPECT_EQ(errorBoxes(), c.message[0] ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.what;
+        const Values now = held(*form);
+        for (const char* control : c.scaled) {
+            const std::string left = std::string(control) + "\\Left";
+            EXPECT_EQ(now.at(left), before.at(left) / 2) << c.what << ": " << control;
+        }
+        for (const char* control : c.untouched) {
+            const std::string left = std::string(control) + "\\Left";
+            EXPECT_EQ(now.at(left), before.at(left)) << c.what << ": " << control;
+        }
+    }
+}
+
+TEST_F(RelayoutTest, AfterAFailedPassTheNextSizeChangeTriesAgain)
+{
+    const auto form = createWindow();
+    damage([](reg::Service& s, Key k) { s.deleteValue(k, "FontHeight"); }, "Button1");
+    resize(*form, 400, 300);
+    ASSERT_EQ(errorBoxes().size(), 1u);
+    EXPECT_EQ(form->Memo1->Left(), 440);
+    {
+        TRegistry repair;
+        repair.OpenKey("\\FormAutoSize\\Button1", false);
+        repair.WriteInteger("FontHeight", -16);
+    }
+    resize(*form, 400, 300);
+    EXPECT_EQ(errorBoxes().size(), 1u);
+    EXPECT_EQ(form->Memo1->Left(), 220);
+    EXPECT_EQ(form->Button1->Font().Height(), -8);
+}
+
+TEST_F(RelayoutTest, WhileAnErrorBoxIsOpenFurtherFailuresDoNotStackAnother)
+{
+    const auto form = createWindow();
+    damage([](reg::Service& s, Key k) { s.deleteValue(k, "FontHeight"); }, "Button1");
+    int boxes = 0;
+    Application->SetErrorPresenter([&](const std::string&, const std::string&) {
+        ++boxes;
+        // The user keeps dragging while the box is open: more passes run,
+        // and fail the same way.
+        resize(*form, 600, 450);
+        resize(*form, 500, 400);
+    });
+    resize(*form, 400, 300);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(form->Label1->Left(), 64 * 500 / 800);  // the passes behind the box ran
+    resize(*form, 700, 500);  // the box was closed: the next failure shows again
+    EXPECT_EQ(boxes, 2);
+    recordErrorBoxes();
+}
+
+TEST_F(RelayoutTest, WithoutReferenceValuesNothingIsDividedByZero)
+{
+    const auto form = createWindow();
+    form->SetBounds(0, 0, 400, 300);
+    const Values before = held(*form);
+    std::string keyName = "FormAutoSize";
+    const TPropInfo* propInfo = nullptr;
+    std::int32_t zero1 = 0, zero2 = 0, zero3 = 0;
+    layout::Relayout(*form, {keyName, propInfo, zero1, zero2, zero3});
+    EXPECT_EQ(held(*form), before);
+}
+
+TEST_F(RelayoutTest, ASizeChangeOfTheShownWindowRunsAPass)
+{
+    const auto form = createWindow();
+    form->Show();
+    QApplication::processEvents();
+    form->SetBounds(form->Left(), form->Top(), 400, 300);
+    for (int i = 0; i < 50 && form->Button1->Left() != 64; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(form->Button1->Left(), 64);
+    EXPECT_EQ(form->Button1->Font().Height(), -8);
+    form->Close();
+}
+
+}  // namespace
