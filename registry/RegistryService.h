@@ -25,8 +25,10 @@ public:
     // way, with the given access. On Success *result is a new open handle and
     // *disposition (when not null) says whether the last key was made or found.
     // An empty subKey opens parent again. BadPathname when subKey begins with a
-    // backslash; AccessDenied when a key must be made and parent lacks
-    // kCreateSubKey; KeyDeleted when parent's key is gone.
+    // backslash; MoreData for a path longer than 260 bytes; InvalidParameter
+    // for a name longer than 255 bytes; KeyDeleted
+    // when parent's key is gone. The handle's access mask does not limit what
+    // it may make: the platform checks the key's security instead.
     virtual Result createKey(Key parent, std::string_view subKey, Access access, Key* result,
                              Disposition* disposition) = 0;
 
@@ -68,7 +70,9 @@ public:
     virtual Result enumKey(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen) = 0;
 
     // Name, type and data of the index-th value, with the buffer rules of
-    // enumKey for the name and of queryValue for the data.
+    // enumKey for the name and of queryValue for the data. When either does
+    // not fit, MoreData with the type and the data's size set and *nameLen
+    // unchanged.
     virtual Result enumValue(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen,
                              Type* type, void* data, std::uint32_t* dataSize) = 0;
 

@@ -25,10 +25,11 @@ namespace {
 constexpr std::int32_t kApplicationId = 0x46415352;
 constexpr std::int32_t kSchemaVersion = 1;
 constexpr std::int64_t kRootId = 1;
+constexpr std::size_t kMaxPathLength = 260;
 
-// Keys and values keep their names as created; `fold` is the name in upper
-// case, which makes lookups case-insensitive and orders enumeration the way
-// the platform's registry does. AUTOINCREMENT keeps the id of a deleted key
+// Keys and values keep their names as created; `fold` is the name in lower
+// case, which makes lookups case-insensitive and orders enumeration as the
+// reference registry (Wine's) orders it: "_u" before "b" before "Charlie". AUTOINCREMENT keeps the id of a deleted key
 // from ever being given to a new one, so a stale handle cannot reach it.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE keys(
@@ -97,7 +98,10 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?1",
-    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(data)), 0) "
+    // The platform keeps text in UTF-16 and reports the largest data size as
+    // kept, so a text value counts twice its narrow length.
+    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
+    "coalesce(max(CASE WHEN type IN (1, 2, 7) THEN 2 * length(data) ELSE length(data) END), 0) "
     "FROM vals WHERE key = ?1",
     "SELECT written FROM keys WHERE id = ?1",
 };
@@ -112,13 +116,18 @@ std::string fold(std::string_view name)
 {
     std::string folded(name);
     for (char& c : folded) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return folded;
 }
 
-// Splits a sub-key path into its names. Doubled and trailing backslashes add
+// The platform's narrow calls convert a path into a buffer of 260 characters
+// before anything else, and answer "more data" for a longer one.
+bool pathTooLong(std::string_view path) { return untilNul(path).size() > kMaxPathLength; }
+
+// Splits a sub-key path into its names; the platform checks them after the
+// handle they are relative to. Doubled and trailing backslashes add
 // no names; a leading one makes the path absolute, which these calls refuse.
 Result splitPath(std::string_view path, std::vector<std::string_view>& names)
 {
@@ -612,27 +621,28 @@ Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access,
 {
     if (!result)
         return Result::InvalidParameter;
-    std::vector<std::string_view> names;
-    if (const Result split = splitPath(subKey, names); split != Result::Success)
-        return split;
+    if (pathTooLong(subKey))
+        return Result::MoreData;
 
     Impl::CallScope call(*impl_, true);
     if (call.begun() != Result::Success)
         return call.begun();
     std::int64_t id = 0;
-    Access parentAccess = 0;
-    if (const Result resolved = impl_->resolve(parent, 0, id, &parentAccess); resolved != Result::Success)
+    if (const Result resolved = impl_->resolve(parent, 0, id); resolved != Result::Success)
         return call.finish(resolved);
+    std::vector<std::string_view> names;
+    if (const Result split = splitPath(subKey, names); split != Result::Success)
+        return call.finish(split);
 
-    bool created = false;
+    // The platform checks the right to make a key against the key's own
+    // security, not the handle's access mask, so a handle opened for reading
+    // may make subkeys; every key of a user's hive lets its user do so.
+    // An empty path makes nothing, yet the platform reports a new key.
+    bool created = names.empty();
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::int64_t child = 0;
         const Result found = impl_->findChild(id, names[i], child);
         if (found == Result::FileNotFound) {
-            // Only the caller's own handle needs the right to make subkeys;
-            // the keys it makes on the way are its own.
-            if (i == 0 && !(parentAccess & kCreateSubKey))
-                return call.finish(Result::AccessDenied);
             Impl::Statement insert = impl_->statement(InsertKey);
             if (!insert.ok())
                 return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
@@ -666,15 +676,17 @@ Result SqliteHive::openKey(Key parent, std::string_view subKey, Access access, K
 {
     if (!result)
         return Result::InvalidParameter;
-    std::vector<std::string_view> names;
-    if (const Result split = splitPath(subKey, names); split != Result::Success)
-        return split;
+    if (pathTooLong(subKey))
+        return Result::MoreData;
 
     Impl::CallScope call(*impl_, false);
     if (call.begun() != Result::Success)
         return call.begun();
     std::int64_t id = 0;
+    std::vector<std::string_view> names;
     Result found = impl_->resolve(parent, 0, id);
+    if (found == Result::Success)
+        found = splitPath(subKey, names);
     if (found == Result::Success)
         found = impl_->walk(id, names, id);
     if (const Result finished = call.finish(found); finished != Result::Success)
@@ -692,9 +704,8 @@ Result SqliteHive::closeKey(Key key)
 
 Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
 {
-    std::vector<std::string_view> names;
-    if (const Result split = splitPath(subKey, names); split != Result::Success)
-        return split;
+    if (pathTooLong(subKey))
+        return Result::MoreData;
 
     Impl::CallScope call(*impl_, true);
     if (call.begun() != Result::Success)
@@ -702,6 +713,9 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
     std::int64_t id = 0;
     if (const Result resolved = impl_->resolve(parent, 0, id); resolved != Result::Success)
         return call.finish(resolved);
+    std::vector<std::string_view> names;
+    if (const Result split = splitPath(subKey, names); split != Result::Success)
+        return call.finish(split);
     if (const Result found = impl_->walk(id, names, id); found != Result::Success)
         return call.finish(found);
     if (id == kRootId)
@@ -841,11 +855,22 @@ Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint
     const int rc = nth.bind(1, id).bind(2, static_cast<std::int64_t>(index)).step();
     if (rc != SQLITE_ROW)
         return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, false));
-    if (const Result copied = copyName(nth.text(0), name, nameLen); copied != Result::Success)
-        return call.finish(copied);
+    // As the platform does: when the name or the data does not fit, the type
+    // and the data's size are still reported and the name's length is not.
+    const std::string_view found = nth.text(0);
+    if (!nameLen)
+        return call.finish(Result::InvalidParameter);
     if (type)
         *type = static_cast<Type>(nth.integer(1));
-    return call.finish(copyData(nth.blob(2), nth.bytes(2), data, dataSize));
+    if (!name || *nameLen <= found.size()) {
+        if (dataSize)
+            *dataSize = nth.bytes(2);
+        return call.finish(Result::MoreData);
+    }
+    const Result copied = copyData(nth.blob(2), nth.bytes(2), data, dataSize);
+    if (copied == Result::Success)
+        copyName(found, name, nameLen);
+    return call.finish(copied);
 }
 
 Result SqliteHive::queryInfoKey(Key key, KeyInfo* info)

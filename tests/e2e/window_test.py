@@ -208,8 +208,8 @@ class WindowTest(unittest.TestCase):
             # Damage Button1's record behind the program's back: the next size
             # change reports it, and the program carries on.
             db = sqlite3.connect(hive, timeout=10)
-            db.execute("DELETE FROM vals WHERE fold = 'FONTHEIGHT' AND key = "
-                       "(SELECT id FROM keys WHERE fold = 'BUTTON1')")
+            db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = "
+                       "(SELECT id FROM keys WHERE fold = 'button1')")
             db.commit()
             resize(500, 400)
             wait_for(lambda: find_windows(self.conn, "FormAutoSize"), "no error box appeared")
@@ -218,8 +218,8 @@ class WindowTest(unittest.TestCase):
             wait_for(lambda: not find_windows(self.conn, "FormAutoSize"), "the error box did not close")
             self.assertIsNone(app.poll())
 
-            db.execute("INSERT INTO vals(key, fold, name, type, data) SELECT id, 'FONTHEIGHT', 'FontHeight', 4, "
-                       "x'F0FFFFFF' FROM keys WHERE fold = 'BUTTON1'")
+            db.execute("INSERT INTO vals(key, fold, name, type, data) SELECT id, 'fontheight', 'FontHeight', 4, "
+                       "x'F0FFFFFF' FROM keys WHERE fold = 'button1'")
             db.commit()
             db.close()
             resize(600, 450)

@@ -154,7 +154,8 @@ TEST_F(ServiceTest, ValuesComeBackExactlyAsWritten)
     reg::KeyInfo info;
     ASSERT_EQ(service().queryInfoKey(key, &info), Result::Success);
     EXPECT_EQ(info.values, std::size(cases));
-    EXPECT_EQ(info.maxValueLen, 8u);
+    // Text is kept as UTF-16 and counted so: the 8-byte default text is 16.
+    EXPECT_EQ(info.maxValueLen, 16u);
     EXPECT_EQ(info.maxValueNameLen, 9u);
 }
 
@@ -277,6 +278,58 @@ TEST_F(ServiceTest, AHandleCanDoOnlyWhatItWasOpenedFor)
     EXPECT_EQ(service().queryValue(writer, "Top", nullptr, buffer.data(), &size), Result::AccessDenied);
     EXPECT_EQ(service().queryValue(reader, "Top", nullptr, buffer.data(), &size), Result::Success);
     EXPECT_EQ(buffer, data);
+}
+
+// What the system registry does at its edges, held here so that the hive
+// keeps doing the same: the narrow calls' 260-character path buffer, names of
+// at most 255 characters, making keys beneath a read-only handle (the key's
+// security decides, not the handle's mask), an empty path reported as a new
+// key, and the enumeration order.
+TEST_F(ServiceTest, EdgesBehaveAsOnTheSystemRegistry)
+{
+    const Key base = create("FasTest");
+    struct Case {
+        std::string path;
+        Result result;
+    };
+    const Case cases[] = {
+        {std::string(200, 'p') + "\\" + std::string(59, 'q'), Result::Success},  // 260 in all
+        {std::string(200, 'p') + "\\" + std::string(60, 'q'), Result::MoreData},  // 261
+        {std::string(255, 'n'), Result::Success},
+        {std::string(257, 'n'), Result::InvalidParameter},
+    };
+    for (const Case& c : cases) {
+        Key key = Key::Null;
+        EXPECT_EQ(service().createKey(base, c.path, reg::kAllAccess, &key, nullptr), c.result) << c.path.size();
+        if (key != Key::Null)
+            service().closeKey(key);
+    }
+
+    const Key reader = open("FasTest", reg::kRead);
+    Key made = Key::Null;
+    reg::Disposition disposition{};
+    EXPECT_EQ(service().createKey(reader, "MadeThroughAReader", reg::kAllAccess, &made, nullptr), Result::Success);
+    handles_.push_back(made);
+    EXPECT_EQ(service().createKey(base, "", reg::kAllAccess, &made, &disposition), Result::Success);
+    handles_.push_back(made);
+    EXPECT_EQ(disposition, reg::Disposition::CreatedNewKey);
+
+    const Key order = create("FasTest\\Order");
+    for (const char* name : {"zeta", "Alpha", "_x", "beta"}) {
+        set(order, name, Type::DWord, {1, 0, 0, 0});
+        create(std::string("FasTest\\Order\\") + name);
+    }
+    const std::vector<std::string> expected{"_x", "Alpha", "beta", "zeta"};
+    EXPECT_EQ(subkeys(order), expected);
+    std::vector<std::string> values;
+    for (std::uint32_t index = 0;; ++index) {
+        char name[16];
+        std::uint32_t length = sizeof name;
+        if (service().enumValue(order, index, name, &length, nullptr, nullptr, nullptr) != Result::Success)
+            break;
+        values.emplace_back(name, length);
+    }
+    EXPECT_EQ(values, expected);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "RegistryService.h"
+
+namespace reg {
+
+// The registry service on the system's own registry: every call goes to the
+// matching advapi32 call, and its result code comes back unchanged. Batches
+// group nothing: the system registry gives no such promise.
+class Win32Registry final : public Service {
+public:
+    Result createKey(Key parent, std::string_view subKey, Access access, Key* result,
+                     Disposition* disposition) override;
+    Result openKey(Key parent, std::string_view subKey, Access access, Key* result) override;
+    Result closeKey(Key key) override;
+    Result deleteKey(Key parent, std::string_view subKey) override;
+    Result setValue(Key key, std::string_view name, Type type, const void* data, std::uint32_t size) override;
+    Result queryValue(Key key, std::string_view name, Type* type, void* data, std::uint32_t* size) override;
+    Result deleteValue(Key key, std::string_view name) override;
+    Result enumKey(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen) override;
+    Result enumValue(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen, Type* type, void* data,
+                     std::uint32_t* dataSize) override;
+    Result queryInfoKey(Key key, KeyInfo* info) override;
+};
+
+}  // namespace reg

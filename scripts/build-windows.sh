@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Cross-builds the registry layer for Windows with Debian's mingw-w64:
+# build-win64/ (64-bit; its tests run under Wine, the differential test
+# against the native replay in build/) and build-win32/ (32-bit, the
+# program's own target; compiled only, as this machine cannot run 32-bit code).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native=${BUILD_DIR:-build}
+cmake -S . -B build-win64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tests/wine/run-under-wine.sh" \
+    -DFAS_NATIVE_REPLAY="$PWD/$native/tests/registry/registry_replay"
+cmake --build build-win64
+cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
+cmake --build build-win32
