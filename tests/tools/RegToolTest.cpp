@@ -1,0 +1,334 @@
+// The registry tool: its query listing of the captured tree, its errors,
+// the export and import of every kind of value, and malformed files.
+
+#include "HiveForTest.h"
+#include "QtTestSupport.h"
+#include "RegTool.h"
+#include "TForm1.h"
+#include "TRegistry.h"
+#include "TempDir.h"
+#include "TreeListing.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using reg::Key;
+using reg::Type;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class RegToolTest : public ::testing::Test {
+protected:
+    ToolRun tool(const std::vector<std::string>& args, const std::string& answers = "", bool interactive = false)
+    {
+        std::istringstream in(answers);
+        std::ostringstream out, err;
+        const int status = regtool::RunRegTool(args, hive_.service(), {in, out, err, interactive});
+        return {status, out.str(), err.str()};
+    }
+
+    void put(const std::string& path, const std::string& name, Type type, const std::string& data)
+    {
+        Key key = Key::Null;
+        ASSERT_EQ(hive_.service().createKey(Key::CurrentUser, path, reg::kAllAccess, &key, nullptr), reg::Result::Success);
+        ASSERT_EQ(hive_.service().setValue(key, name, type, data.data(), static_cast<std::uint32_t>(data.size())),
+                  reg::Result::Success);
+        hive_.service().closeKey(key);
+    }
+
+    std::string tree(const std::string& path) { return listTree(hive_.service(), Key::CurrentUser, path); }
+
+    HiveForTest hive_;
+    TempDir dir_;
+};
+
+// The tree a start writes on a screen with the definition's metrics.
+const char* const kCapturedListing = R"(HKEY_CURRENT_USER\FormAutoSize
+
+HKEY_CURRENT_USER\FormAutoSize\Button1
+    FontHeight    REG_DWORD    0xfffffff0
+    FontSize    REG_DWORD    0xc
+    Height    REG_DWORD    0x31
+    Left    REG_DWORD    0x80
+    Top    REG_DWORD    0x40
+    Width    REG_DWORD    0x81
+
+HKEY_CURRENT_USER\FormAutoSize\DBGrid1
+    FontHeight    REG_DWORD    0xfffffff0
+    FontSize    REG_DWORD    0xc
+    Height    REG_DWORD    0x159
+    Left    REG_DWORD    0x158
+    Top    REG_DWORD    0xc0
+    Width    REG_DWORD    0x1b9
+
+HKEY_CURRENT_USER\FormAutoSize\DBGrid1\Columns
+    FontHeight0    REG_DWORD    0xfffffff0
+    FontHeight1    REG_DWORD    0xfffffff0
+    FontHeight2    REG_DWORD    0xfffffff0
+    FontHeight3    REG_DWORD    0xfffffff0
+    FontHeight4    REG_DWORD    0xfffffff0
+    FontSize0    REG_DWORD    0xc
+    FontSize1    REG_DWORD    0xc
+    FontSize2    REG_DWORD    0xc
+    FontSize3    REG_DWORD    0xc
+    FontSize4    REG_DWORD    0xc
+    TitleFontHeight0    REG_DWORD    0xffffffed
+    TitleFontHeight1    REG_DWORD    0xffffffed
+    TitleFontHeight2    REG_DWORD    0xffffffed
+    TitleFontHeight3    REG_DWORD    0xffffffed
+    TitleFontHeight4    REG_DWORD    0xffffffed
+    TitleFontSize0    REG_DWORD    0xe
+    TitleFontSize1    REG_DWORD    0xe
+    TitleFontSize2    REG_DWORD    0xe
+    TitleFontSize3    REG_DWORD    0xe
+    TitleFontSize4    REG_DWORD    0xe
+    Width0    REG_DWORD    0x40
+    Width1    REG_DWORD    0x40
+    Width2    REG_DWORD    0x40
+    Width3    REG_DWORD    0x40
+    Width4    REG_DWORD    0x40
+
+HKEY_CURRENT_USER\FormAutoSize\Edit1
+    FontHeight    REG_DWORD    0xffffffed
+    FontSize    REG_DWORD    0xe
+    Height    REG_DWORD    0x20
+    Left    REG_DWORD    0x58
+    Top    REG_DWORD    0x90
+    Width    REG_DWORD    0x79
+
+HKEY_CURRENT_USER\FormAutoSize\Label1
+    FontHeight    REG_DWORD    0xffffffed
+    FontSize    REG_DWORD    0xe
+    Height    REG_DWORD    0x18
+    Left    REG_DWORD    0x40
+    Top    REG_DWORD    0x70
+    Width    REG_DWORD    0x38
+
+HKEY_CURRENT_USER\FormAutoSize\Memo1
+    FontHeight    REG_DWORD    0xffffffed
+    FontSize    REG_DWORD    0xe
+    Height    REG_DWORD    0x59
+    Left    REG_DWORD    0x1b8
+    Top    REG_DWORD    0x48
+    Width    REG_DWORD    0xb9
+
+HKEY_CURRENT_USER\FormAutoSize\Panel1
+    FontHeight    REG_DWORD    0xffffffed
+    FontSize    REG_DWORD    0xe
+    Height    REG_DWORD    0x49
+    Left    REG_DWORD    0x58
+    Top    REG_DWORD    0x190
+    Width    REG_DWORD    0xb9
+
+HKEY_CURRENT_USER\FormAutoSize\RadioButton1
+    FontHeight    REG_DWORD    0xffffffed
+    FontSize    REG_DWORD    0xe
+    Height    REG_DWORD    0x11
+    Left    REG_DWORD    0xf0
+    Top    REG_DWORD    0x90
+    Width    REG_DWORD    0x71
+
+HKEY_CURRENT_USER\FormAutoSize\Shape1
+    Height    REG_DWORD    0x41
+    Left    REG_DWORD    0x150
+    Top    REG_DWORD    0x10
+    Width    REG_DWORD    0x41
+
+HKEY_CURRENT_USER\FormAutoSize\StatusBar1
+    FontHeight    REG_DWORD    0xfffffff4
+    FontSize    REG_DWORD    0x9
+    Height    REG_DWORD    0x1d
+    Left    REG_DWORD    0x0
+    Top    REG_DWORD    0x220
+    Width    REG_DWORD    0x318
+
+HKEY_CURRENT_USER\FormAutoSize\StatusBar1\Panels
+    0    REG_DWORD    0x64
+    1    REG_DWORD    0x3c
+    2    REG_DWORD    0x32
+
+HKEY_CURRENT_USER\FormAutoSize\StringGrid1
+    DefaultColWidth    REG_DWORD    0x40
+    DefaultRowHeight    REG_DWORD    0x18
+    FontHeight    REG_DWORD    0xffffffed
+    FontSize    REG_DWORD    0xe
+    Height    REG_DWORD    0x78
+    Left    REG_DWORD    0x10
+    Top    REG_DWORD    0xe0
+    Width    REG_DWORD    0x140
+
+)";
+
+TEST_F(RegToolTest, QueryListsTheCapturedTree)
+{
+    {
+        TForm1 form(nullptr);
+        form.AfterConstruction();
+    }
+    const ToolRun run = tool({"query", "HKCU\\FormAutoSize", "/s"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kCapturedListing);
+
+    const ToolRun one = tool({"query", "hkey_current_user\\FormAutoSize\\Button1", "/v", "top"});
+    EXPECT_EQ(one.out, "HKEY_CURRENT_USER\\FormAutoSize\\Button1\n    top    REG_DWORD    0x40\n\n");
+    // Without /s: the key's values, then the paths of its subkeys.
+    const ToolRun shallow = tool({"query", "HKCU\\FormAutoSize\\StatusBar1"});
+    EXPECT_EQ(shallow.out,
+              "HKEY_CURRENT_USER\\FormAutoSize\\StatusBar1\n"
+              "    FontHeight    REG_DWORD    0xfffffff4\n    FontSize    REG_DWORD    0x9\n"
+              "    Height    REG_DWORD    0x1d\n    Left    REG_DWORD    0x0\n"
+              "    Top    REG_DWORD    0x220\n    Width    REG_DWORD    0x318\n\n"
+              "HKEY_CURRENT_USER\\FormAutoSize\\StatusBar1\\Panels\n");
+}
+
+TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
+{
+    put("FasTool", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    writeFile(dir_.file("existing.reg"), "x");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"query", "HKCU\\Missing"}, "unable to find the specified registry key or value"},
+        {{"query", "HKCU\\FasTool", "/v", "Missing"}, "unable to find the specified registry key or value"},
+        {{"query", "HKLM\\Software"}, "Invalid key name"},
+        {{"query"}, "Invalid syntax"},
+        {{"frobnicate", "HKCU\\FasTool"}, "unknown command"},
+        {{"query", "HKCU\\FasTool", "-x"}, "unknown option -x"},
+        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_FOO"}, "Invalid type \"REG_FOO\""},
+        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", "twelve"}, "Invalid data \"twelve\" for REG_DWORD"},
+        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", "0x100000000"}, "Invalid data"},
+        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_BINARY", "/d", "abc"}, "Invalid data \"abc\" for REG_BINARY"},
+        {{"add", "HKCU\\FasTool", "/v", "Top", "/t", "REG_DWORD", "/d", "1"}, "Value Top exists; add /f"},
+        {{"add", "HKCU\\FasTool", "/v"}, "/v needs a value"},
+        {{"delete", "HKCU\\FasTool"}, "needs confirmation; add /f"},
+        {{"delete", "HKCU\\FasTool", "/v", "Missing", "/f"}, "unable to find"},
+        {{"delete", "HKCU", "/f"}, "HKEY_CURRENT_USER itself cannot be deleted"},
+        {{"export", "HKCU\\Missing", dir_.file("new.reg")}, "unable to find"},
+        {{"export", "HKCU\\FasTool", dir_.file("existing.reg")}, "already exists; add /y"},
+        {{"export", "HKCU\\FasTool", dir_.file("no/such/folder.reg")}, "Cannot write"},
+        {{"import", dir_.file("absent.reg")}, "Cannot read"},
+    };
+    const std::string before = tree("FasTool");
+    for (const Case& c : cases) {
+        const ToolRun run = tool(c.args);
+        std::string line;
+        for (const auto& arg : c.args)
+            line += arg + " ";
+        EXPECT_EQ(run.status, 1) << line;
+        EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << line << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << line << ": " << run.err;
+    }
+    EXPECT_EQ(tree("FasTool"), before);
+    EXPECT_EQ(readFile(dir_.file("existing.reg")), "x");
+}
+
+TEST_F(RegToolTest, AddAndDeleteAskFirstWhenSomeoneIsThere)
+{
+    put("FasTool", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    EXPECT_EQ(tool({"add", "HKCU\\FasTool", "/v", "Top", "/t", "REG_DWORD", "/d", "1"}, "n\n", true).status, 1);
+    EXPECT_EQ(tool({"add", "HKCU\\FasTool", "/v", "Top", "/t", "REG_DWORD", "/d", "-16"}, "yes\n", true).status, 0);
+    EXPECT_EQ(tool({"query", "HKCU\\FasTool", "/v", "Top"}).out,
+              "HKEY_CURRENT_USER\\FasTool\n    Top    REG_DWORD    0xfffffff0\n\n");
+    EXPECT_EQ(tool({"delete", "HKCU\\FasTool"}, "n\n", true).status, 1);
+    EXPECT_EQ(tool({"delete", "HKCU\\FasTool"}, "y\n", true).status, 0);
+    EXPECT_EQ(tree("FasTool"), "[FasTool] missing\n");
+}
+
+TEST_F(RegToolTest, ExportAndImportKeepEveryKindOfValueExactly)
+{
+    const std::string longBinary(200, '\x5a');
+    struct Value {
+        const char* name;
+        Type type;
+        std::string data;
+    };
+    const Value values[] = {
+        {"Top", Type::DWord, std::string("\x40\0\0\0", 4)},
+        {"FontHeight", Type::DWord, std::string("\xf0\xff\xff\xff", 4)},
+        {"TwoByteWord", Type::DWord, std::string("\x34\x12", 2)},
+        {"EmptyWord", Type::DWord, ""},
+        {"Text", Type::String, std::string("say \"hi\" \\ there\0", 17)},
+        {"EmptyText", Type::String, std::string("\0", 1)},
+        {"NoText", Type::String, ""},
+        {"Unterminated", Type::String, "abc"},
+        {"Expand", Type::ExpandString, std::string("%HOME%\0", 7)},
+        {"Multi", Type::MultiString, std::string("a\0bc\0\0", 6)},
+        {"Blob", Type::Binary, "\x01\x02\xff"},
+        {"EmptyBlob", Type::Binary, ""},
+        {"LongBlob", Type::Binary, longBinary},
+        {"Quad", Type::QWord, std::string("\x01\0\0\0\0\0\0\x80", 8)},
+        {"Nothing", Type::None, "\x07"},
+        {"Odd \"name\" \\", static_cast<Type>(0x42), "\x09\x08"},
+        {"", Type::String, std::string("default\0", 8)},
+    };
+    for (const Value& value : values)
+        put("FasTool\\Record", value.name, value.type, value.data);
+    put("FasTool\\Record\\Panels", "0", Type::DWord, std::string("\x64\0\0\0", 4));
+    const std::string before = tree("FasTool");
+
+    const std::string file = dir_.file("tree.reg");
+    ASSERT_EQ(tool({"export", "HKCU\\FasTool", file}).status, 0);
+    const std::string bytes = readFile(file);
+    ASSERT_EQ(bytes.substr(0, 4), std::string("\xff\xfeW\0", 4));  // UTF-16LE with its byte-order mark
+    ASSERT_EQ(tool({"delete", "HKCU\\FasTool", "/f"}).status, 0);
+    const ToolRun imported = tool({"import", file});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(tree("FasTool"), before);
+}
+
+TEST_F(RegToolTest, AnOlderOrNarrowFileImportsToo)
+{
+    writeFile(dir_.file("old.reg"),
+              "REGEDIT4\n\n[HKEY_CURRENT_USER\\FasTool]\n\"Top\"=dword:00000040\n\"Path\"=hex(2):25,48,25,00\n"
+              "; a comment\n[-HKEY_CURRENT_USER\\FasTool\\Gone]\n");
+    writeFile(dir_.file("utf8.reg"), "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n[HKCU\\FasTool]\r\n"
+                                     "\"Width\"=dword:00000081\r\n\"Top\"=-\r\n");
+    put("FasTool\\Gone", "x", Type::DWord, std::string(4, '\0'));
+    ASSERT_EQ(tool({"import", dir_.file("old.reg")}).status, 0);
+    EXPECT_EQ(tree("FasTool"), "[FasTool]\nPath = 2:25482500\nTop = 4:40000000\n");
+    ASSERT_EQ(tool({"import", dir_.file("utf8.reg")}).status, 0);
+    EXPECT_EQ(tree("FasTool"), "[FasTool]\nPath = 2:25482500\nWidth = 4:81000000\n");
+}
+
+TEST_F(RegToolTest, AMalformedFileChangesNothing)
+{
+    put("FasTool", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    const std::string header = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\FasTool\\New]\n\"A\"=dword:1\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a bad header", "Windows Registry Editor Version 9\n[HKCU\\FasTool]\n", "line 1: not a registry file"},
+        {"an empty file", "", "the file is empty"},
+        {"bad hex", header + "\"B\"=hex:01,zz,03\n", "line 5: bad hex data \"zz\""},
+        {"a truncated line", header + "\"B\"=hex:01,02,\\\n", "line 5: the value is cut short"},
+        {"an unknown type", header + "\"B\"=qword:0000000000000001\n", "line 5: unknown value type \"qword\""},
+        {"a bad dword", header + "\"B\"=dword:123456789\n", "line 5: bad dword data"},
+        {"an unclosed string", header + "\"B\"=\"open\n", "line 5: a quoted string is not closed"},
+        {"a value before any key", "REGEDIT4\n\"A\"=dword:1\n", "line 2: a value outside a key"},
+        {"another root", header + "[HKEY_LOCAL_MACHINE\\Software]\n", "line 5: only keys beneath HKEY_CURRENT_USER"},
+        {"an unclosed key", header + "[HKCU\\FasTool\n", "line 5: a key line must end with ']'"},
+    };
+    const std::string before = tree("FasTool");
+    for (const Case& c : cases) {
+        writeFile(dir_.file("bad.reg"), c.content);
+        const ToolRun run = tool({"import", dir_.file("bad.reg")});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find("Nothing was imported"), std::string::npos) << c.what;
+        EXPECT_EQ(tree("FasTool"), before) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+#include "RegFile.h"
+
+#include "TextCodec.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdint>
+
+namespace regtool {
+
+namespace {
+
+constexpr const char* kVersion5 = "Windows Registry Editor Version 5.00";
+constexpr const char* kVersion4 = "REGEDIT4";
+constexpr std::size_t kLineWidth = 80;
+
+bool isText(reg::Type type)
+{
+    return type == reg::Type::String || type == reg::Type::ExpandString || type == reg::Type::MultiString;
+}
+
+std::string quote(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A text value that the quoted form says exactly: its text and one NUL.
+bool quotable(const RegValue& value)
+{
+    return value.Type == reg::Type::String && !value.Data.empty() && value.Data.back() == '\0' &&
+           value.Data.find('\0') == value.Data.size() - 1;
+}
+
+void appendHex(std::string& out, const std::string& prefix, const std::string& bytes)
+{
+    std::string line = prefix;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(bytes[i]));
+        const bool last = i + 1 == bytes.size();
+        const std::string item = std::string(digits) + (last ? "" : ",");
+        if (line.size() + item.size() > kLineWidth - 3 && !last) {
+            out += line + item + "\\\r\n";
+            line = "  ";
+            continue;
+        }
+        line += item;
+    }
+    out += line + "\r\n";
+}
+
+std::string formatValue(const RegValue& value)
+{
+    const std::string name = value.Name.empty() ? "@" : quote(value.Name);
+    if (quotable(value))
+        return name + "=" + quote(value.Data.substr(0, value.Data.size() - 1)) + "\r\n";
+    if (value.Type == reg::Type::DWord && value.Data.size() == 4) {
+        std::uint32_t word = 0;
+        for (int i = 3; i >= 0; --i)
+            word = (word << 8) | static_cast<unsigned char>(value.Data[static_cast<std::size_t>(i)]);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08x", word);
+        return name + "=dword:" + digits + "\r\n";
+    }
+    std::string out;
+    if (value.Type == reg::Type::Binary) {
+        appendHex(out, name + "=hex:", value.Data);
+    } else {
+        char type[16];
+        std::snprintf(type, sizeof type, "%x", static_cast<unsigned>(value.Type));
+        appendHex(out, name + "=hex(" + type + "):", isText(value.Type) ? toUtf16le(value.Data) : value.Data);
+    }
+    return out;
+}
+
+std::string trimRight(std::string text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+std::string trimLeft(const std::string& text)
+{
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    return text.substr(start);
+}
+
+bool startsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string decode(const std::string& bytes)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        return fromUtf16le(bytes.substr(2));
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return bytes.substr(3);
+    return bytes;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The path beneath HKEY_CURRENT_USER of a key header's text.
+std::string keyPath(const std::string& text, int line)
+{
+    for (const char* root : {"HKEY_CURRENT_USER", "HKCU"}) {
+        const std::string prefix(root);
+        if (!startsWithNoCase(text, prefix))
+            continue;
+        if (text.size() == prefix.size())
+            return "";
+        if (text[prefix.size()] == '\\')
+            return text.substr(prefix.size() + 1);
+    }
+    throw RegFileError(line, "only keys beneath HKEY_CURRENT_USER can be imported");
+}
+
+// Reads a quoted string starting at text[at] (the opening quote); returns the
+// unescaped text and leaves `at` past the closing quote.
+std::string unquote(const std::string& text, std::size_t& at, int line)
+{
+    std::string out;
+    for (++at; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            ++at;
+            return out;
+        }
+        if (c == '\\' && at + 1 < text.size()) {
+            const char next = text[++at];
+            if (next == 'n')
+                out += '\n';
+            else if (next == 'r')
+                out += '\r';
+            else if (next == '0')
+                out += '\0';
+            else
+                out += next;
+            continue;
+        }
+        out += c;
+    }
+    throw RegFileError(line, "a quoted string is not closed");
+}
+
+std::string parseHexList(const std::string& list, int line)
+{
+    std::string bytes;
+    if (trimLeft(trimRight(list)).empty())
+        return bytes;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t end = list.find(',', at);
+        const std::string item = trimLeft(trimRight(list.substr(at, end == std::string::npos ? end : end - at)));
+        const bool hexDigits = !item.empty() && item.size() <= 2 &&
+                               item.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        if (!hexDigits)
+            throw RegFileError(line, "bad hex data \"" + item + "\"");
+        bytes += static_cast<char>(std::stoi(item, nullptr, 16));
+        if (end == std::string::npos)
+            return bytes;
+        at = end + 1;
+    }
+}
+
+RegValue parseValue(const std::string& text, int line, bool version5)
+{
+    RegValue value;
+    value.Line = line;
+    std::size_t at = 0;
+    if (text[0] == '@') {
+        at = 1;
+    } else {
+        value.Name = unquote(text, at, line);
+    }
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    if (at >= text.size() || text[at] != '=')
+        throw RegFileError(line, "'=' expected after the value's name");
+    const std::string spec = trimLeft(trimRight(text.substr(at + 1)));
+
+    if (spec == "-") {
+        value.Remove = true;
+        return value;
+    }
+    if (!spec.empty() && spec[0] == '"') {
+        std::size_t end = 0;
+        value.Type = reg::Type::String;
+        value.Data = unquote(spec, end, line) + '\0';
+        if (!trimLeft(spec.substr(end)).empty())
+            throw RegFileError(line, "unexpected text after a quoted string");
+        return value;
+    }
+    if (startsWithNoCase(spec, "dword:")) {
+        const std::string digits = spec.substr(6);
+        if (digits.empty() || digits.size() > 8 ||
+            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            throw RegFileError(line, "bad dword data \"" + digits + "\"");
+        const auto word = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+        value.Type = reg::Type::DWord;
+        value.Data = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
+                      static_cast<char>((word >> 16) & 0xFF), static_cast<char>(word >> 24)};
+        return value;
+    }
+    if (startsWithNoCase(spec, "hex:")) {
+        value.Type = reg::Type::Binary;
+        value.Data = parseHexList(spec.substr(4), line);
+        return value;
+    }
+    if (startsWithNoCase(spec, "hex(")) {
+        const auto close = spec.find("):");
+        const std::string digits = close == std::string::npos ? "" : spec.substr(4, close - 4);
+        if (digits.empty() || digits.size() > 8 ||
+            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            throw RegFileError(line, "unknown value type \"" + spec.substr(0, spec.find(':')) + "\"");
+        value.Type = static_cast<reg::Type>(std::stoul(digits, nullptr, 16));
+        std::string bytes = parseHexList(spec.substr(close + 2), line);
+        if (version5 && isText(value.Type)) {
+            if (bytes.size() % 2 != 0)
+                throw RegFileError(line, "text data of an odd number of bytes");
+            bytes = fromUtf16le(bytes);
+        }
+        value.Data = bytes;
+        return value;
+    }
+    throw RegFileError(line, "unknown value type \"" + spec.substr(0, spec.find(':')) + "\"");
+}
+
+}  // namespace
+
+std::string WriteRegFile(const RegFile& file)
+{
+    std::string text = std::string(kVersion5) + "\r\n\r\n";
+    for (const RegKeyBlock& key : file.Keys) {
+        text += "[" + std::string(key.Remove ? "-" : "") + "HKEY_CURRENT_USER" +
+                (key.Path.empty() ? "" : "\\" + key.Path) + "]\r\n";
+        for (const RegValue& value : key.Values)
+            text += formatValue(value);
+        text += "\r\n";
+    }
+    return "\xFF\xFE" + toUtf16le(text);
+}
+
+RegFile ParseRegFile(const std::string& bytes)
+{
+    const std::vector<std::string> lines = splitLines(decode(bytes));
+    std::size_t index = 0;
+    while (index < lines.size() && trimRight(lines[index]).empty())
+        ++index;
+    if (index >= lines.size())
+        throw RegFileError(0, "the file is empty");
+    const std::string header = trimRight(lines[index]);
+    const bool version5 = header == kVersion5;
+    if (!version5 && header != kVersion4)
+        throw RegFileError(static_cast<int>(index + 1), "not a registry file: the first line is \"" + header + "\"");
+
+    RegFile file;
+    for (++index; index < lines.size(); ++index) {
+        const int line = static_cast<int>(index + 1);
+        const std::string text = trimLeft(trimRight(lines[index]));
+        if (text.empty() || text[0] == ';')
+            continue;
+        if (text[0] == '[') {
+            if (text.back() != ']')
+                throw RegFileError(line, "a key line must end with ']'");
+            RegKeyBlock key;
+            key.Line = line;
+            std::string inner = text.substr(1, text.size() - 2);
+            if (!inner.empty() && inner[0] == '-') {
+                key.Remove = true;
+                inner.erase(0, 1);
+            }
+            while (!inner.empty() && inner.back() == '\\')
+                inner.pop_back();
+            key.Path = keyPath(inner, line);
+            file.Keys.push_back(key);
+            continue;
+        }
+        if (text[0] != '"' && text[0] != '@')
+            throw RegFileError(line, "a value line must begin with a quoted name or @");
+        if (file.Keys.empty() || file.Keys.back().Remove)
+            throw RegFileError(line, "a value outside a key");
+        // A hex list may go on over lines that end in a backslash.
+        std::string joined = text;
+        const auto equals = joined.find('=');
+        const bool hex = equals != std::string::npos && startsWithNoCase(trimLeft(joined.substr(equals + 1)), "hex");
+        while (hex && !joined.empty() && joined.back() == '\\') {
+            joined.pop_back();
+            if (++index >= lines.size() || trimRight(lines[index]).empty())
+                throw RegFileError(line, "the value is cut short: its continued line is missing");
+            joined += trimLeft(trimRight(lines[index]));
+        }
+        file.Keys.back().Values.push_back(parseValue(joined, line, version5));
+    }
+    return file;
+}
+
+}  // namespace regtool

@@ -1,0 +1,55 @@
+#pragma once
+
+// The platform's registry export format: the text that its registry editor
+// and console tool write and read, in the current version ("Windows Registry
+// Editor Version 5.00", UTF-16LE) and the older one ("REGEDIT4", narrow).
+
+#include "RegistryTypes.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace regtool {
+
+// A value as the hive keeps it: the narrow bytes of the narrow calls.
+struct RegValue {
+    std::string Name;  // empty: the key's default value
+    reg::Type Type = reg::Type::String;
+    std::string Data;
+    bool Remove = false;  // "name"=- : delete the value
+    int Line = 0;
+};
+
+// A key block: a path beneath HKEY_CURRENT_USER and the values to set in it.
+struct RegKeyBlock {
+    std::string Path;
+    bool Remove = false;  // [-key] : delete the key with everything beneath it
+    std::vector<RegValue> Values;
+    int Line = 0;
+};
+
+struct RegFile {
+    std::vector<RegKeyBlock> Keys;
+};
+
+// Why a file could not be read, and at which line (0 for the file as a whole).
+class RegFileError : public std::runtime_error {
+public:
+    RegFileError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+    int Line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// A version 5 export as the platform's tool writes it: UTF-16LE with a
+// byte-order mark, CRLF line ends, hex lists wrapped at 80 columns.
+std::string WriteRegFile(const RegFile& file);
+
+// Reads either version, in UTF-16LE (with its byte-order mark) or UTF-8.
+// Only keys beneath HKEY_CURRENT_USER (or HKCU) are accepted. Throws
+// RegFileError for the first thing that is wrong; nothing is half-read.
+RegFile ParseRegFile(const std::string& bytes);
+
+}  // namespace regtool

@@ -1,0 +1,554 @@
+#include "RegTool.h"
+
+#include "RegFile.h"
+#include "TRegistry.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <climits>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace regtool {
+
+namespace {
+
+using reg::Key;
+using reg::Result;
+using reg::Type;
+
+constexpr const char* kNotFound = "The system was unable to find the specified registry key or value.";
+constexpr const char* kDone = "The operation completed successfully.";
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  formautosize-reg query KEY [/v NAME | /ve] [/s]\n"
+    "  formautosize-reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
+    "  formautosize-reg delete KEY [/v NAME | /ve | /va] [/f]\n"
+    "  formautosize-reg export KEY FILE [/y]\n"
+    "  formautosize-reg import FILE\n"
+    "KEY is HKCU\\path or HKEY_CURRENT_USER\\path. TYPE is REG_SZ (the default),\n"
+    "REG_DWORD, REG_QWORD or REG_BINARY.\n";
+
+// A failure to report: the text of its "ERROR:" line.
+struct Failure {
+    std::string message;
+};
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string typeName(Type type)
+{
+    switch (type) {
+    case Type::None: return "REG_NONE";
+    case Type::String: return "REG_SZ";
+    case Type::ExpandString: return "REG_EXPAND_SZ";
+    case Type::Binary: return "REG_BINARY";
+    case Type::DWord: return "REG_DWORD";
+    case Type::DWordBigEndian: return "REG_DWORD_BIG_ENDIAN";
+    case Type::Link: return "REG_LINK";
+    case Type::MultiString: return "REG_MULTI_SZ";
+    case Type::ResourceList: return "REG_RESOURCE_LIST";
+    case Type::FullResourceDescriptor: return "REG_FULL_RESOURCE_DESCRIPTOR";
+    case Type::ResourceRequirementsList: return "REG_RESOURCE_REQUIREMENTS_LIST";
+    case Type::QWord: return "REG_QWORD";
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(type));
+    return text;
+}
+
+std::uint64_t littleEndian(const std::string& data)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = data.size(); i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(data[i]);
+    return value;
+}
+
+std::string formatData(Type type, const std::string& data)
+{
+    char number[32];
+    switch (type) {
+    case Type::String:
+    case Type::ExpandString: return data.substr(0, data.find('\0'));
+    case Type::MultiString: {
+        std::string text;
+        std::size_t start = 0;
+        while (start < data.size() && data[start] != '\0') {
+            const std::size_t end = std::min(data.find('\0', start), data.size());
+            if (!text.empty())
+                text += "\\0";
+            text += data.substr(start, end - start);
+            start = end + 1;
+        }
+        return text;
+    }
+    case Type::DWord:
+        if (data.size() == 4) {
+            std::snprintf(number, sizeof number, "0x%llx", static_cast<unsigned long long>(littleEndian(data)));
+            return number;
+        }
+        break;
+    case Type::QWord:
+        if (data.size() == 8) {
+            std::snprintf(number, sizeof number, "0x%llx", static_cast<unsigned long long>(littleEndian(data)));
+            return number;
+        }
+        break;
+    default: break;
+    }
+    std::string hex;
+    for (const char byte : data) {
+        std::snprintf(number, sizeof number, "%02X", static_cast<unsigned char>(byte));
+        hex += number;
+    }
+    return hex;
+}
+
+struct Options {
+    std::vector<std::string> positional;
+    std::optional<std::string> valueName;  // /v NAME, or "" for /ve
+    bool recurse = false;                  // /s
+    std::optional<std::string> type;       // /t
+    std::optional<std::string> data;       // /d
+    bool force = false;                    // /f
+    bool allValues = false;                // /va
+    bool overwrite = false;                // /y
+};
+
+Options parseOptions(const std::vector<std::string>& args)
+{
+    Options options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const std::string flag = lower(arg);
+        auto next = [&]() -> std::string {
+            if (i + 1 >= args.size())
+                throw Failure{"Invalid syntax: " + arg + " needs a value. Type \"formautosize-reg /?\" for usage."};
+            return args[++i];
+        };
+        if (flag.size() < 2 || (flag[0] != '/' && flag[0] != '-') || arg == "-") {
+            options.positional.push_back(arg);
+        } else if (flag == "/v" || flag == "-v") {
+            options.valueName = next();
+        } else if (flag == "/ve" || flag == "-ve") {
+            options.valueName = "";
+        } else if (flag == "/s" || flag == "-s") {
+            options.recurse = true;
+        } else if (flag == "/t" || flag == "-t") {
+            options.type = next();
+        } else if (flag == "/d" || flag == "-d") {
+            options.data = next();
+        } else if (flag == "/f" || flag == "-f") {
+            options.force = true;
+        } else if (flag == "/va" || flag == "-va") {
+            options.allValues = true;
+        } else if (flag == "/y" || flag == "-y") {
+            options.overwrite = true;
+        } else if (flag[0] == '/') {
+            // Not an option of ours: a file's path, on this platform.
+            options.positional.push_back(arg);
+        } else {
+            throw Failure{"Invalid syntax: unknown option " + arg + ". Type \"formautosize-reg /?\" for usage."};
+        }
+    }
+    return options;
+}
+
+class Tool {
+public:
+    Tool(reg::Service& service, Console console) : service_(service), console_(console) {}
+
+    int run(const std::vector<std::string>& args)
+    {
+        if (args.empty() || args[0] == "/?" || args[0] == "-h" || args[0] == "--help") {
+            (args.empty() ? console_.Err : console_.Out) << kUsage;
+            return args.empty() ? 1 : 0;
+        }
+        try {
+            const Options options = parseOptions(args);
+            const std::string command = lower(args[0]);
+            if (command == "query")
+                query(options);
+            else if (command == "add")
+                add(options);
+            else if (command == "delete")
+                remove(options);
+            else if (command == "export")
+                exportTree(options);
+            else if (command == "import")
+                importFile(options);
+            else
+                throw Failure{"Invalid syntax: unknown command \"" + args[0] + "\". Type \"formautosize-reg /?\" for usage."};
+            return 0;
+        } catch (const Failure& failure) {
+            console_.Err << "ERROR: " << failure.message << "\n";
+            return 1;
+        }
+    }
+
+private:
+    struct KeyName {
+        std::string path;     // beneath the root, as the user wrote it
+        std::string display;  // with the root's full name
+    };
+
+    static void expectPositional(const Options& options, std::size_t count)
+    {
+        if (options.positional.size() != count)
+            throw Failure{"Invalid syntax. Type \"formautosize-reg /?\" for usage."};
+    }
+
+    static KeyName parseKey(const std::string& text)
+    {
+        std::string rest;
+        bool rooted = false;
+        for (const char* root : {"HKEY_CURRENT_USER", "HKCU"}) {
+            const std::string prefix(root);
+            if (lower(text.substr(0, prefix.size())) != lower(prefix))
+                continue;
+            if (text.size() == prefix.size() || text[prefix.size()] == '\\') {
+                rest = text.substr(std::min(text.size(), prefix.size() + 1));
+                rooted = true;
+                break;
+            }
+        }
+        if (!rooted)
+            throw Failure{"Invalid key name \"" + text + "\": only HKCU\\... or HKEY_CURRENT_USER\\... is kept here."};
+        while (!rest.empty() && rest.back() == '\\')
+            rest.pop_back();
+        return {rest, "HKEY_CURRENT_USER" + (rest.empty() ? "" : "\\" + rest)};
+    }
+
+    static void check(Result result)
+    {
+        if (result == Result::FileNotFound)
+            throw Failure{kNotFound};
+        if (result != Result::Success)
+            throw Failure{"The registry could not be used: " + reg::describe(result) + "."};
+    }
+
+    // An open key, closed when it goes.
+    class OpenKey {
+    public:
+        OpenKey(reg::Service& service, Key key) : service_(service), key_(key) {}
+        ~OpenKey() { service_.closeKey(key_); }
+        OpenKey(const OpenKey&) = delete;
+        OpenKey& operator=(const OpenKey&) = delete;
+        Key key() const { return key_; }
+
+    private:
+        reg::Service& service_;
+        Key key_;
+    };
+
+    Key open(Key parent, const std::string& path, reg::Access access)
+    {
+        Key key = Key::Null;
+        check(service_.openKey(parent, path, access, &key));
+        return key;
+    }
+
+    std::optional<RegValue> readValue(Key key, const std::string& name)
+    {
+        std::uint32_t size = 0;
+        Type type = Type::None;
+        Result result = service_.queryValue(key, name, &type, nullptr, &size);
+        if (result == Result::FileNotFound)
+            return std::nullopt;
+        check(result);
+        std::string data(size, '\0');
+        result = service_.queryValue(key, name, &type, data.data(), &size);
+        check(result);
+        data.resize(size);
+        return RegValue{name, type, data};
+    }
+
+    std::vector<RegValue> values(Key key)
+    {
+        std::vector<std::string> names;
+        std::vector<char> name(16384);
+        for (std::uint32_t index = 0;; ++index) {
+            auto length = static_cast<std::uint32_t>(name.size());
+            const Result result = service_.enumValue(key, index, name.data(), &length, nullptr, nullptr, nullptr);
+            if (result == Result::NoMoreItems)
+                break;
+            check(result);
+            names.emplace_back(name.data(), length);
+        }
+        std::vector<RegValue> found;
+        for (const auto& each : names) {
+            if (auto value = readValue(key, each))
+                found.push_back(*value);
+        }
+        return found;
+    }
+
+    std::vector<std::string> subkeys(Key key)
+    {
+        std::vector<std::string> names;
+        char name[reg::kMaxKeyNameLength + 1];
+        for (std::uint32_t index = 0;; ++index) {
+            std::uint32_t length = sizeof name;
+            const Result result = service_.enumKey(key, index, name, &length);
+            if (result == Result::NoMoreItems)
+                break;
+            check(result);
+            names.emplace_back(name, length);
+        }
+        return names;
+    }
+
+    bool confirm(const std::string& question, bool force, const std::string& refusal)
+    {
+        if (force)
+            return true;
+        if (!console_.Interactive)
+            throw Failure{refusal};
+        console_.Out << question << " (Yes/No)? " << std::flush;
+        std::string answer;
+        std::getline(console_.In, answer);
+        if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y'))
+            return true;
+        console_.Out << "The operation was cancelled.\n";
+        return false;
+    }
+
+    void printValue(const RegValue& value)
+    {
+        console_.Out << "    " << (value.Name.empty() ? "(Default)" : value.Name) << "    " << typeName(value.Type)
+                     << "    " << formatData(value.Type, value.Data) << "\n";
+    }
+
+    void printTree(Key key, const std::string& display, bool recurse)
+    {
+        console_.Out << display << "\n";
+        for (const RegValue& value : values(key))
+            printValue(value);
+        console_.Out << "\n";
+        for (const std::string& child : subkeys(key)) {
+            if (!recurse) {
+                console_.Out << display << "\\" << child << "\n";
+                continue;
+            }
+            const OpenKey sub(service_, open(key, child, reg::kRead));
+            printTree(sub.key(), display + "\\" + child, true);
+        }
+    }
+
+    void query(const Options& options)
+    {
+        expectPositional(options, 1);
+        const KeyName name = parseKey(options.positional[0]);
+        const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
+        if (options.valueName) {
+            const auto value = readValue(key.key(), *options.valueName);
+            if (!value)
+                throw Failure{kNotFound};
+            console_.Out << name.display << "\n";
+            printValue(*value);
+            console_.Out << "\n";
+            return;
+        }
+        printTree(key.key(), name.display, options.recurse);
+    }
+
+    static std::string encodeData(const std::string& type, const std::string& text)
+    {
+        const auto invalid = [&] { return Failure{"Invalid data \"" + text + "\" for " + type + "."}; };
+        if (type == "REG_SZ")
+            return text + '\0';
+        if (type == "REG_BINARY") {
+            if (text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                throw invalid();
+            std::string bytes;
+            for (std::size_t i = 0; i < text.size(); i += 2)
+                bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+            return bytes;
+        }
+        const bool quad = type == "REG_QWORD";
+        std::uint64_t bits = 0;
+        if (!text.empty()) {
+            errno = 0;
+            char* end = nullptr;
+            const bool negative = text[0] == '-';
+            const bool hex = text.size() > 2 && (text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0);
+            if (negative) {
+                const long long value = std::strtoll(text.c_str(), &end, 10);
+                if (errno || *end || (!quad && value < INT32_MIN))
+                    throw invalid();
+                bits = static_cast<std::uint64_t>(value);
+            } else {
+                const unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
+                if (errno || *end || text.find_first_of("+ \t") != std::string::npos || (!quad && value > UINT32_MAX))
+                    throw invalid();
+                bits = value;
+            }
+        }
+        std::string bytes;
+        for (int i = 0; i < (quad ? 8 : 4); ++i)
+            bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+        return bytes;
+    }
+
+    void add(const Options& options)
+    {
+        expectPositional(options, 1);
+        const KeyName name = parseKey(options.positional[0]);
+        const std::string type = options.type ? options.type.value() : "REG_SZ";
+        std::string upper = type;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::map<std::string, Type> types = {
+            {"REG_SZ", Type::String}, {"REG_DWORD", Type::DWord}, {"REG_QWORD", Type::QWord}, {"REG_BINARY", Type::Binary}};
+        const auto kind = types.find(upper);
+        if (kind == types.end())
+            throw Failure{"Invalid type \"" + type + "\". Supported types: REG_SZ, REG_DWORD, REG_QWORD, REG_BINARY."};
+        const std::string data = encodeData(upper, options.data.value_or(""));
+
+        TRegistry batch(service_);
+        Key created = Key::Null;
+        check(service_.createKey(Key::CurrentUser, name.path, reg::kAllAccess, &created, nullptr));
+        const OpenKey key(service_, created);
+        if (!options.valueName) {
+            console_.Out << kDone << "\n";
+            return;
+        }
+        const std::string valueName = *options.valueName;
+        const std::string shown = valueName.empty() ? "(Default)" : valueName;
+        if (readValue(key.key(), valueName) &&
+            !confirm("Value " + shown + " exists, overwrite", options.force,
+                     "Value " + shown + " exists; add /f to overwrite it without asking."))
+            throw Failure{"Value " + shown + " was left as it was."};
+        check(service_.setValue(key.key(), valueName, kind->second, data.data(), static_cast<std::uint32_t>(data.size())));
+        console_.Out << kDone << "\n";
+    }
+
+    void remove(const Options& options)
+    {
+        expectPositional(options, 1);
+        const KeyName name = parseKey(options.positional[0]);
+        TRegistry batch(service_);
+        const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kAllAccess));
+        if (options.valueName) {
+            const std::string shown = options.valueName->empty() ? "(Default)" : *options.valueName;
+            if (!readValue(key.key(), *options.valueName))
+                throw Failure{kNotFound};
+            if (!confirm("Delete the registry value " + shown, options.force,
+                         "Deleting the value " + shown + " needs confirmation; add /f to delete it without asking."))
+                throw Failure{"Nothing was deleted."};
+            check(service_.deleteValue(key.key(), *options.valueName));
+        } else if (options.allValues) {
+            if (!confirm("Delete all values under the registry key " + name.display, options.force,
+                         "Deleting the values of " + name.display + " needs confirmation; add /f to delete them without asking."))
+                throw Failure{"Nothing was deleted."};
+            for (const RegValue& value : values(key.key()))
+                check(service_.deleteValue(key.key(), value.Name));
+        } else {
+            if (name.path.empty())
+                throw Failure{"Invalid key name: HKEY_CURRENT_USER itself cannot be deleted."};
+            if (!confirm("Permanently delete the registry key " + name.display, options.force,
+                         "Deleting " + name.display + " needs confirmation; add /f to delete it without asking."))
+                throw Failure{"Nothing was deleted."};
+            if (!batch.DeleteKey("\\" + name.path))
+                throw Failure{"The key " + name.display + " could not be deleted."};
+        }
+        console_.Out << kDone << "\n";
+    }
+
+    void collect(Key key, const std::string& path, RegFile& file)
+    {
+        file.Keys.push_back({path, false, values(key)});
+        for (const std::string& child : subkeys(key)) {
+            const OpenKey sub(service_, open(key, child, reg::kRead));
+            collect(sub.key(), path.empty() ? child : path + "\\" + child, file);
+        }
+    }
+
+    void exportTree(const Options& options)
+    {
+        expectPositional(options, 2);
+        const KeyName name = parseKey(options.positional[0]);
+        const std::string& target = options.positional[1];
+        RegFile file;
+        {
+            TRegistry snapshot(service_, reg::kRead);
+            const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
+            collect(key.key(), name.path, file);
+        }
+        if (std::ifstream(target).good() &&
+            !confirm("File " + target + " already exists. Overwrite", options.overwrite,
+                     "File " + target + " already exists; add /y to overwrite it without asking."))
+            throw Failure{"The file was left as it was."};
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out << WriteRegFile(file);
+        out.close();
+        if (!out)
+            throw Failure{"Cannot write \"" + target + "\": " + std::strerror(errno) + "."};
+        console_.Out << kDone << "\n";
+    }
+
+    void importFile(const Options& options)
+    {
+        expectPositional(options, 1);
+        const std::string& source = options.positional[0];
+        std::ifstream in(source, std::ios::binary);
+        if (!in)
+            throw Failure{"Cannot read \"" + source + "\": " + std::strerror(errno) + "."};
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad())
+            throw Failure{"Cannot read \"" + source + "\"."};
+        RegFile file;
+        try {
+            file = ParseRegFile(bytes);
+        } catch (const RegFileError& error) {
+            throw Failure{source + (error.Line() ? ", line " + std::to_string(error.Line()) : "") + ": " + error.what() +
+                          ". Nothing was imported."};
+        }
+        // One accessor for the whole file: other programs see all of it or none.
+        TRegistry batch(service_);
+        for (const RegKeyBlock& block : file.Keys) {
+            if (block.Remove) {
+                batch.DeleteKey("\\" + block.Path);
+                continue;
+            }
+            Key created = Key::Null;
+            check(service_.createKey(Key::CurrentUser, block.Path, reg::kAllAccess, &created, nullptr));
+            const OpenKey key(service_, created);
+            for (const RegValue& value : block.Values) {
+                if (value.Remove) {
+                    const Result removed = service_.deleteValue(key.key(), value.Name);
+                    if (removed != Result::FileNotFound)
+                        check(removed);
+                    continue;
+                }
+                check(service_.setValue(key.key(), value.Name, value.Type, value.Data.data(),
+                                        static_cast<std::uint32_t>(value.Data.size())));
+            }
+        }
+        console_.Out << kDone << "\n";
+    }
+
+    reg::Service& service_;
+    Console console_;
+};
+
+}  // namespace
+
+int RunRegTool(const std::vector<std::string>& args, reg::Service& service, Console console)
+{
+    return Tool(service, console).run(args);
+}
+
+}  // namespace regtool
