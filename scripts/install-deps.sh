@@ -15,6 +15,9 @@ packages=(
     # under a virtual X server from the system's Python
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth python3 python3-xlib
+    # checking what a user installs: the desktop entry, the AppStream
+    # metadata and the Debian package (dpkg-shlibdeps finds its libraries)
+    desktop-file-utils appstream dpkg-dev file
     # the Windows builds of the registry layer, and Wine 64-bit to run them
     # (this kernel cannot run 32-bit code: no 32-bit Wine)
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64

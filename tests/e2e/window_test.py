@@ -11,6 +11,8 @@ import sys
 import tempfile
 import time
 import unittest
+import struct
+import zlib
 
 from Xlib import X, display as xdisplay, protocol
 
@@ -73,6 +75,33 @@ def region(conn, x, y, width, height):
     image = conn.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
     data = image.data
     return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
+
+
+def save_png(conn, x, y, width, height, path):
+    """Writes what the screen shows in a rectangle as an RGB PNG."""
+    pixels = region(conn, x, y, width, height)
+    rows = b"".join(b"\x00" + bytes(c for p in pixels[r * width:(r + 1) * width] for c in p)
+                    for r in range(height))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(rows, 9)))
+        out.write(chunk(b"IEND", b""))
+
+
+def screenshot(conn, window, name):
+    """Saves the window as FAS_SCREENSHOTS/name.png when that folder is given."""
+    folder = os.environ.get("FAS_SCREENSHOTS")
+    if not folder:
+        return
+    geometry = window.get_geometry()
+    origin = window.translate_coords(conn.screen().root, 0, 0)
+    save_png(conn, -origin.x, -origin.y, geometry.width, geometry.height, os.path.join(folder, name + ".png"))
 
 
 def records(hive):
@@ -166,6 +195,20 @@ class WindowTest(unittest.TestCase):
             self.assertGreater(dark, 30, "no title text in the data grid's title row")
             body = region(self.conn, x0 + left + 20, y0 + top + 60, width - 40, height - 100)
             self.assertFalse(any(r + g + b < 200 for r, g, b in body))
+            screenshot(self.conn, window, "window-800x600")
+
+            # Smaller: the shape follows, and the picture shows the rest did too.
+            window.configure(x=0, y=0, width=560, height=420)
+            self.conn.sync()
+            left, top, width, height = (scaled(560, values[("Shape1", "Left")], 800),
+                                        scaled(420, values[("Shape1", "Top")], 600),
+                                        scaled(560, values[("Shape1", "Width")], 800),
+                                        scaled(420, values[("Shape1", "Height")], 600))
+            wait_for(lambda: pixel(self.conn, left + width // 2, top + height // 2) == (255, 255, 255)
+                     and pixel(self.conn, left - 3, top + height // 2) != (255, 255, 255),
+                     "the shape did not follow to 560x420")
+            time.sleep(0.3)
+            screenshot(self.conn, window, "window-560x420")
 
             close_window(self.conn, window)
             self.assertEqual(app.wait(timeout=15), 0)
