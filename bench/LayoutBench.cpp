@@ -92,14 +92,14 @@ void BM_GeneratedWindowPass(benchmark::State& state)
         form.SetBounds(0, 0, 800 + grow, 600 + grow);
         layout::Relayout(form, fields);
     }
-    state.SetComplexityN(count);
 }
 BENCHMARK(BM_GeneratedWindowPass)
     ->Arg(10)
     ->Arg(100)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // makes, on the hive file and on an in-memory hive.
 
 #include "SqliteHive.h"
-#include "TRegistry.h"
+#include "StorePass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,103 +14,13 @@
 
 namespace {
 
-struct Record {
-    const char* name;
-    bool font;
-    int panels;
-    int columns;
-    bool gridDefaults;
-};
-
-// The sample window's records in creation order.
-const std::vector<Record> kRecords = {
-    {"Label1", true, 0, 0, false},     {"Shape1", false, 0, 0, false},   {"Button1", true, 0, 0, false},
-    {"Memo1", true, 0, 0, false},      {"Edit1", true, 0, 0, false},     {"RadioButton1", true, 0, 0, false},
-    {"Panel1", true, 0, 0, false},     {"StatusBar1", true, 3, 0, false}, {"DBGrid1", true, 0, 5, false},
-    {"StringGrid1", true, 0, 0, true},
-};
-
-void writeTree(reg::Service& hive)
-{
-    TRegistry registry(hive);
-    registry.DeleteKey("FormAutoSize");
-    registry.CreateKey("FormAutoSize");
-    for (const Record& record : kRecords) {
-        registry.OpenKey("FormAutoSize", false);
-        registry.OpenKey(record.name, true);
-        for (const char* value : {"Top", "Left", "Width", "Height"})
-            registry.WriteInteger(value, 64);
-        if (record.font) {
-            registry.WriteInteger("FontSize", 12);
-            registry.WriteInteger("FontHeight", -16);
-        }
-        if (record.panels) {
-            registry.OpenKey("Panels", true);
-            for (int i = 0; i < record.panels; ++i)
-                registry.WriteInteger(std::to_string(i), 100);
-        }
-        if (record.columns) {
-            registry.OpenKey("Columns", true);
-            for (int i = 0; i < record.columns; ++i) {
-                const std::string n = std::to_string(i);
-                for (const char* value : {"Width", "FontSize", "FontHeight", "TitleFontSize", "TitleFontHeight"})
-                    registry.WriteInteger(value + n, 64);
-            }
-        }
-        if (record.gridDefaults) {
-            registry.WriteInteger("DefaultColWidth", 64);
-            registry.WriteInteger("DefaultRowHeight", 24);
-        }
-        registry.CloseKey();
-    }
-}
-
-// Returns the number of reads, so that a change to the pass shows in the output.
-int readPass(reg::Service& hive, std::int64_t& sum)
-{
-    int reads = 0;
-    auto read = [&](TRegistry& registry, const std::string& name) {
-        sum += registry.ReadInteger(name);
-        ++reads;
-    };
-    TRegistry registry(hive, reg::kRead);
-    registry.SetRootKey(reg::Key::CurrentUser);
-    for (const Record& record : kRecords) {
-        if (!registry.OpenKeyReadOnly(std::string("FormAutoSize\\") + record.name))
-            continue;
-        for (const char* value : {"Top", "Left", "Width", "Height"})
-            read(registry, value);
-        if (record.font)
-            read(registry, "FontHeight");
-        if (record.panels) {
-            registry.OpenKeyReadOnly("Panels");
-            for (int i = 0; i < record.panels; ++i)
-                read(registry, std::to_string(i));
-        }
-        if (record.columns) {
-            registry.OpenKeyReadOnly("Columns");
-            for (int i = 0; i < record.columns; ++i) {
-                const std::string n = std::to_string(i);
-                for (const char* value : {"Width", "FontHeight", "TitleFontHeight"})
-                    read(registry, value + n);
-            }
-        }
-        if (record.gridDefaults) {
-            read(registry, "DefaultColWidth");
-            read(registry, "DefaultRowHeight");
-        }
-        registry.CloseKey();
-    }
-    return reads;
-}
-
 void runPasses(benchmark::State& state, reg::Service& hive)
 {
-    writeTree(hive);
+    bench::writeTree(hive);
     std::int64_t sum = 0;
     int reads = 0;
     for (auto _ : state) {
-        reads = readPass(hive, sum);
+        reads = bench::readPass(hive, sum);
         benchmark::DoNotOptimize(sum);
     }
     state.counters["reads"] = reads;

@@ -1,0 +1,74 @@
+// Times the store's share of a re-layout pass on one store, without a
+// benchmark library, so that the same program builds natively (SQLite hive,
+// on a file or in memory) and for Windows (the system registry, under Wine):
+//   store_pass_bench [memory] [PASSES]
+// prints one line of JSON with the median and the 10th and 90th percentiles
+// of a pass in microseconds.
+
+#include "StorePass.h"
+#include "TRegistry.h"
+
+#ifdef _WIN32
+#include "Win32Registry.h"
+#else
+#include "SqliteHive.h"
+#include <filesystem>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    bool memory = false;
+    int passes = 2000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "memory")
+            memory = true;
+        else
+            passes = std::max(1, std::atoi(argv[i]));
+    }
+
+#ifdef _WIN32
+    const char* store = "system registry";
+    auto service = std::make_unique<reg::Win32Registry>();
+    (void)memory;
+#else
+    char folder[] = "/tmp/fas-bench-XXXXXX";
+    if (!::mkdtemp(folder))
+        return 1;
+    const char* store = memory ? "in-memory hive" : "hive file";
+    auto service = std::make_unique<reg::SqliteHive>(memory ? reg::SqliteHive::kInMemory
+                                                            : std::string(folder) + "/registry.db");
+#endif
+    bench::writeTree(*service);
+    std::int64_t sum = 0;
+    int reads = 0;
+    for (int i = 0; i < std::min(passes, 50); ++i)
+        reads = bench::readPass(*service, sum);
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(passes));
+    for (int i = 0; i < passes; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        reads = bench::readPass(*service, sum);
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    auto at = [&](double fraction) { return times[static_cast<std::size_t>(fraction * (times.size() - 1))]; };
+    std::printf("{\"store\": \"%s\", \"passes\": %d, \"reads\": %d, \"median_us\": %.2f, \"p10_us\": %.2f, "
+                "\"p90_us\": %.2f, \"check\": %lld}\n",
+                store, passes, reads, at(0.5), at(0.1), at(0.9), static_cast<long long>(sum % 1000));
+    TRegistry(*service).DeleteKey("FormAutoSize");
+#ifndef _WIN32
+    service.reset();
+    std::filesystem::remove_all(folder);
+#endif
+    return 0;
+}

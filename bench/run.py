@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Measures the program's performance in one run and prints a table of
+medians with their spread, the ratios between stores, and the goals.
+
+    bench/run.py [--quick] [--build DIR] [--win64 DIR]
+
+--quick runs every measurement once, briefly, so that CI keeps the
+benchmarks working; it asserts no timing. Run it with the system's python3
+(/usr/bin/python3), which has Debian's python3-xlib."""
+
+import argparse
+import json
+import os
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def run_json(command, env=None):
+    output = subprocess.run(command, check=True, capture_output=True, text=True, env=env).stdout
+    return [json.loads(line) for line in output.splitlines() if line.startswith("{")]
+
+
+def store_pass(build, win64, passes):
+    """The store's share of a pass on the hive file, in memory, and under Wine."""
+    program = os.path.join(build, "bench", "store_pass_bench")
+    rows = {"hive file": run_json([program, str(passes)])[0],
+            "in-memory hive": run_json([program, "memory", str(passes)])[0]}
+    windows = os.path.join(win64, "bench", "store_pass_bench.exe")
+    runner = os.path.join(ROOT, "tests", "wine", "run-under-wine.sh")
+    if os.path.exists(windows) and os.path.exists("/usr/lib/wine/wine64"):
+        rows["Wine registry"] = run_json([runner, windows, str(max(passes // 4, 1))])[0]
+    return rows
+
+
+def layout(build, quick):
+    """Google Benchmark's figures for the window: medians and spreads."""
+    program = os.path.join(build, "bench", "layout_bench")
+    args = [program, "--benchmark_format=json"]
+    if quick:
+        args += ["--benchmark_min_time=0.001"]
+    report = json.loads(subprocess.run(args, check=True, capture_output=True, text=True).stdout)
+    figures = {}
+    for entry in report["benchmarks"]:
+        name = entry["run_name"].split("/repeats:")[0]
+        unit = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[entry["time_unit"]]
+        value = entry["real_time"] * unit
+        kind = entry.get("aggregate_name", "")
+        slot = figures.setdefault(name, {"samples": []})
+        if kind == "median":
+            slot["median_us"] = value
+        elif kind == "stddev":
+            slot["stddev_us"] = value
+        elif entry.get("run_type") == "iteration":
+            slot["samples"].append(value)
+    for slot in figures.values():
+        if "median_us" not in slot and slot["samples"]:
+            slot["median_us"] = statistics.median(slot["samples"])
+        if "stddev_us" not in slot:
+            samples = slot["samples"]
+            slot["stddev_us"] = statistics.stdev(samples) if len(samples) > 1 else 0.0
+    return figures
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], 20)
+        if not ready:
+            raise RuntimeError("Xvfb did not start")
+        number += os.read(read_end, 16)
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def startup_and_memory(build, runs):
+    """Process start to the first frame of the window on the screen, and the
+    running program's peak memory after a stream of size changes."""
+    from Xlib import X, display as xdisplay, protocol
+
+    server, name = start_xvfb()
+    conn = xdisplay.Display(name)
+    root = conn.screen().root
+    program = os.path.join(build, "app", "formautosize")
+    startups, peaks = [], []
+    try:
+        for _ in range(runs):
+            home = tempfile.mkdtemp(prefix="fas-bench-")
+            env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+            env.update(DISPLAY=name, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), XDG_RUNTIME_DIR=home)
+            started = time.monotonic()
+            app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            window = None
+            deadline = started + 20
+            while time.monotonic() < deadline:
+                if window is None:
+                    for child in root.query_tree().children:
+                        try:
+                            if child.get_wm_name() == "Form1" and child.get_attributes().map_state == X.IsViewable:
+                                window = child
+                        except Exception:
+                            pass
+                if window is not None:
+                    origin = window.translate_coords(root, 0, 0)
+                    data = root.get_image(-origin.x + 5, -origin.y + 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+                    if tuple(data[:3]) != (0, 0, 0):  # the form's face is drawn
+                        break
+                time.sleep(0.0005)
+            startups.append((time.monotonic() - started) * 1000)
+            for step in range(40):
+                window.configure(width=500 + 10 * step, height=400 + 8 * step)
+                conn.sync()
+                time.sleep(0.005)
+            time.sleep(0.2)
+            with open("/proc/%d/status" % app.pid) as status:
+                peak = next(line for line in status if line.startswith("VmHWM"))
+            peaks.append(int(peak.split()[1]) / 1024)
+            protocols, delete = conn.intern_atom("WM_PROTOCOLS"), conn.intern_atom("WM_DELETE_WINDOW")
+            window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                           data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+            conn.flush()
+            app.wait(timeout=15)
+            shutil.rmtree(home, ignore_errors=True)
+    finally:
+        conn.close()
+        server.kill()
+        server.wait()
+    return startups, peaks
+
+
+def spread(values):
+    if len(values) < 2:
+        return "—"
+    ordered = sorted(values)
+    low = ordered[int(0.1 * (len(ordered) - 1))]
+    high = ordered[int(0.9 * (len(ordered) - 1))]
+    return "%s – %s" % (fmt(low), fmt(high))
+
+
+def fmt(microseconds):
+    if microseconds >= 1000:
+        return "%.2f ms" % (microseconds / 1000)
+    return "%.1f µs" % microseconds
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--win64", default=os.path.join(ROOT, "build-win64"))
+    options = parser.parse_args()
+
+    stores = store_pass(options.build, options.win64, 20 if options.quick else 4000)
+    window = layout(options.build, options.quick)
+    startups, peaks = startup_and_memory(options.build, 1 if options.quick else 15)
+
+    hive = stores["hive file"]["median_us"]
+    memory = stores["in-memory hive"]["median_us"]
+    rows = []
+
+    def goal(met, text):
+        return ("met: " if met else "MISSED: ") + text
+
+    rows.append(("store pass, hive file", fmt(hive),
+                 "%s – %s" % (fmt(stores["hive file"]["p10_us"]), fmt(stores["hive file"]["p90_us"])),
+                 "%.2f× the in-memory hive" % (hive / memory), goal(hive <= 1.5 * memory, "≤ 1.5× in-memory")))
+    rows.append(("store pass, in-memory hive", fmt(memory),
+                 "%s – %s" % (fmt(stores["in-memory hive"]["p10_us"]), fmt(stores["in-memory hive"]["p90_us"])),
+                 "", ""))
+    if "Wine registry" in stores:
+        wine = stores["Wine registry"]["median_us"]
+        rows.append(("store pass, Wine's registry calls", fmt(wine),
+                     "%s – %s" % (fmt(stores["Wine registry"]["p10_us"]), fmt(stores["Wine registry"]["p90_us"])),
+                     "the hive file is %.0f× faster" % (wine / hive), goal(wine >= 20 * hive, "≥ 20× slower than ours")))
+
+    def bench_row(label, key, limit=None, text=""):
+        figure = window[key]
+        rows.append((label, fmt(figure["median_us"]), "± " + fmt(figure["stddev_us"]), "",
+                     goal(figure["median_us"] < limit, text) if limit else ""))
+
+    bench_row("whole pass, sample window", "BM_SampleWindowPass", 500, "< 0.5 ms")
+    bench_row("drag of 1,000 size changes", "BM_Drag1000")
+    bench_row("capture at start-up", "BM_Capture", 5000, "< 5 ms")
+    for count in (10, 100, 1000):
+        key = "BM_GeneratedWindowPass/%d" % count
+        bench_row("pass, %d controls" % count, key, 16000 if count == 1000 else None,
+                  "< 16 ms" if count == 1000 else "")
+    per_control = [window["BM_GeneratedWindowPass/%d" % n]["median_us"] / n for n in (10, 100, 1000)]
+    rows.append(("pass cost per control (10 / 100 / 1,000)",
+                 " / ".join(fmt(v) for v in per_control), "", "linear when these agree", ""))
+    start = statistics.median(startups)
+    rows.append(("start-up to first frame (Xvfb)", fmt(start * 1000), spread([s * 1000 for s in startups]), "",
+                 goal(start < 150, "< 150 ms")))
+    peak = statistics.median(peaks)
+    rows.append(("peak memory (VmHWM)", "%.1f MB" % peak,
+                 "%.1f – %.1f MB" % (min(peaks), max(peaks)) if len(peaks) > 1 else "—", "", goal(peak < 60, "< 60 MB")))
+
+    print("| measurement | median | spread | ratio | goal |")
+    print("|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+    if options.quick:
+        print("(quick run: every measurement once, briefly; the figures mean nothing)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
