@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -415,11 +417,33 @@ Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) co
     return Result::Success;
 }
 
+// Removes the private files of hive builds whose process died before it
+// could link its hive into place (killed during the first start).
+static void removeAbandonedBuilds(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+}
+
 // Builds a new hive in a private file beside the target and links it into
 // place only when complete, so that no other process ever sees a half-made
 // hive, and an empty file found at the path is known not to be ours.
 Result SqliteHive::Impl::createHiveFile() const
 {
+    removeAbandonedBuilds(path);
     std::random_device random;
     const std::string temp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(random());
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

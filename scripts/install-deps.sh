@@ -18,6 +18,8 @@ packages=(
     # checking what a user installs: the desktop entry, the AppStream
     # metadata and the Debian package (dpkg-shlibdeps finds its libraries)
     desktop-file-utils appstream dpkg-dev file
+    # fuzzing with libFuzzer (clang 14 and its runtime)
+    clang-14 libclang-rt-14-dev
     # the Windows builds of the registry layer, and Wine 64-bit to run them
     # (this kernel cannot run 32-bit code: no 32-bit Wine)
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64

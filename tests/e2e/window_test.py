@@ -4,151 +4,19 @@ its window on the screen, the records it leaves in the store, and how it
 closes. Usage: window_test.py PATH_TO_FORMAUTOSIZE"""
 
 import os
-import select
 import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import struct
-import zlib
 
-from Xlib import X, display as xdisplay, protocol
+from Xlib import display as xdisplay
+
+from xsession import (close_window, find_window, find_windows, pixel, program_environment, records, region,
+                      scaled, screenshot, start_xvfb, wait_for)
 
 PROGRAM = None
-
-
-def start_xvfb():
-    """Starts Xvfb on a free display; returns the process and the display name."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2000x1400x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + 20
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.time()))
-        if not ready:
-            server.kill()
-            raise RuntimeError("Xvfb did not start")
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb ended at start")
-        number += chunk
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
-
-
-def program_environment(home, display=None):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    env.update(HOME=home, XDG_STATE_HOME=os.path.join(home, "state"),
-               XDG_RUNTIME_DIR=os.path.join(home, "run"))
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-    if display:
-        env["DISPLAY"] = display
-    return env
-
-
-def find_window(conn, title, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        for child in conn.screen().root.query_tree().children:
-            try:
-                if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
-                    return child
-            except Exception:
-                pass
-        time.sleep(0.1)
-    raise AssertionError("no window titled %r appeared" % title)
-
-
-def pixel(conn, x, y):
-    image = conn.screen().root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF)
-    blue, green, red = image.data[0], image.data[1], image.data[2]
-    return red, green, blue
-
-
-def region(conn, x, y, width, height):
-    image = conn.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-    data = image.data
-    return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
-
-
-def save_png(conn, x, y, width, height, path):
-    """Writes what the screen shows in a rectangle as an RGB PNG."""
-    pixels = region(conn, x, y, width, height)
-    rows = b"".join(b"\x00" + bytes(c for p in pixels[r * width:(r + 1) * width] for c in p)
-                    for r in range(height))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(rows, 9)))
-        out.write(chunk(b"IEND", b""))
-
-
-def screenshot(conn, window, name):
-    """Saves the window as FAS_SCREENSHOTS/name.png when that folder is given."""
-    folder = os.environ.get("FAS_SCREENSHOTS")
-    if not folder:
-        return
-    geometry = window.get_geometry()
-    origin = window.translate_coords(conn.screen().root, 0, 0)
-    save_png(conn, -origin.x, -origin.y, geometry.width, geometry.height, os.path.join(folder, name + ".png"))
-
-
-def records(hive):
-    db = sqlite3.connect("file:%s?mode=ro" % hive, uri=True)
-    rows = db.execute(
-        "SELECT k.name, v.name, v.data FROM vals v JOIN keys k ON k.id = v.key").fetchall()
-    names = [r[0] for r in db.execute(
-        "SELECT k.name FROM keys k JOIN keys p ON p.id = k.parent WHERE p.name = 'FormAutoSize'")]
-    db.close()
-    values = {}
-    for key, name, data in rows:
-        values[(key, name)] = int.from_bytes(data, "little", signed=True)
-    return names, values
-
-
-def close_window(conn, window):
-    protocols = conn.intern_atom("WM_PROTOCOLS")
-    delete = conn.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    window.send_event(event)
-    conn.flush()
-
-
-def find_windows(conn, title):
-    found = []
-    for child in conn.screen().root.query_tree().children:
-        try:
-            if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
-                found.append(child)
-        except Exception:
-            pass
-    return found
-
-
-def wait_for(condition, what, timeout=10):
-    deadline = time.time() + timeout
-    while not condition():
-        if time.time() > deadline:
-            raise AssertionError(what)
-        time.sleep(0.05)
-
-
-def scaled(current, value, reference):
-    """current * value / reference, truncated toward zero."""
-    product = current * value
-    return abs(product) // reference * (1 if product >= 0 else -1)
 
 
 class WindowTest(unittest.TestCase):

@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -120,6 +122,22 @@ TEST(SqliteHive, MakesItsFolderAndFilePrivateWhateverTheUmask)
     EXPECT_EQ(modeOf(dir.file("state/formautosize")), 0700u);
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(integrityOf(path), "ok");
+}
+
+TEST(SqliteHive, ANewHiveClearsAwayBuildsAbandonedByKilledProcesses)
+{
+    TempDir dir;
+    ChildProcess gone({"/bin/true"});
+    const int deadPid = gone.wait() == 0 ? gone.pid() : 0;
+    ASSERT_NE(deadPid, 0);
+    const std::string abandoned = dir.file("registry.db.new-" + std::to_string(deadPid) + "-7");
+    const std::string building = dir.file("registry.db.new-" + std::to_string(::getpid()) + "-8");
+    writeFile(abandoned, "half a hive");
+    writeFile(building, "another process's build in progress");
+    reg::SqliteHive hive(dir.file("registry.db"));
+    ASSERT_EQ(openRoot(hive), Result::Success);
+    EXPECT_FALSE(std::filesystem::exists(abandoned));
+    EXPECT_TRUE(std::filesystem::exists(building));
 }
 
 TEST(SqliteHive, KeepsEverythingAcrossCloseAndReopen)

@@ -1,0 +1,112 @@
+// The window over a store it cannot use: a hive file replaced by random
+// bytes, cut short, emptied, a folder in its place, unreadable, read-only.
+// The window still opens, the error box says what failed in the store's own
+// words, resizing carries on, and the damaged file is left as it was.
+
+#include "QtTestSupport.h"
+#include "SqliteHive.h"
+#include "TForm1.h"
+#include "TRegistry.h"
+#include "TempDir.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs as an ordinary user for a while: permission bits do not stop root.
+class UnprivilegedSpan {
+public:
+    UnprivilegedSpan()
+    {
+        if (::geteuid() == 0)
+            changed_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~UnprivilegedSpan()
+    {
+        if (changed_) {
+            [[maybe_unused]] const int user = ::seteuid(0);
+            [[maybe_unused]] const int group = ::setegid(0);
+        }
+    }
+    UnprivilegedSpan(const UnprivilegedSpan&) = delete;
+    UnprivilegedSpan& operator=(const UnprivilegedSpan&) = delete;
+
+private:
+    bool changed_ = false;
+};
+
+// A hive with the tree a start writes.
+std::string validHive(const std::string& path)
+{
+    reg::setUserRegistry(std::make_unique<reg::SqliteHive>(path));
+    {
+        TForm1 form(nullptr);
+        form.AfterConstruction();
+    }
+    reg::setUserRegistry(nullptr);
+    return readFile(path);
+}
+
+TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
+{
+    TempDir dir;
+    // Traversable by the ordinary user the permission cases run as.
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string path = dir.file("registry.db");
+    const std::string good = validHive(dir.file("good.db"));
+    std::mt19937 random(11);
+    std::string noise(20000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* message;
+        bool resizesFromOldRecords;  // a read-only hive still has its records
+    };
+    constexpr const char* kCannotCreate = "Failed to create key FormAutoSize.";
+    const Case cases[] = {
+        {"random bytes", [&] { writeFile(path, noise); }, kCannotCreate, false},
+        {"cut short", [&] { writeFile(path, good.substr(0, 1000)); }, kCannotCreate, false},
+        {"empty", [&] { writeFile(path, ""); }, kCannotCreate, false},
+        {"a folder in its place", [&] { ::mkdir(path.c_str(), 0755); }, kCannotCreate, false},
+        {"unreadable", [&] { writeFile(path, good); ::chmod(path.c_str(), 0000); }, kCannotCreate, false},
+        // The old tree is there to be opened; the first write is refused.
+        {"read-only", [&] { writeFile(path, good); ::chmod(path.c_str(), 0444); }, "Failed to set data for 'Top'",
+         true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path);
+        c.damage();
+        const std::string before = std::filesystem::is_directory(path) ? "folder" : readFile(path);
+        errorBoxes().clear();
+        {
+            UnprivilegedSpan unprivileged;
+            reg::setUserRegistry(std::make_unique<reg::SqliteHive>(path));
+            TForm1 form(nullptr);
+            form.AfterConstruction();
+            EXPECT_TRUE(form.Created()) << c.what;
+            EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.message}) << c.what;
+            errorBoxes().clear();
+            form.SetBounds(form.Left(), form.Top(), 1600, 1200);
+            form.WindowResized();
+            QApplication::processEvents();
+            EXPECT_TRUE(errorBoxes().empty()) << c.what;
+            // Button1's old record says Top 64: a readable hive still scales it.
+            EXPECT_EQ(form.Button1->Top(), c.resizesFromOldRecords ? 128 : 64) << c.what;
+            reg::setUserRegistry(nullptr);
+        }
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(std::filesystem::is_directory(path) ? "folder" : readFile(path), before) << c.what;
+    }
+}
+
+}  // namespace
