@@ -19,13 +19,22 @@ bool isText(reg::Type type)
     return type == reg::Type::String || type == reg::Type::ExpandString || type == reg::Type::MultiString;
 }
 
+// Quotes text as the format does, escaping what would end the string or the
+// line, so that what is written reads back as it was.
 std::string quote(const std::string& text)
 {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '\\' || c == '"')
             out += '\\';
-        out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -312,9 +321,15 @@ RegFile ParseRegFile(const std::string& bytes)
             throw RegFileError(line, "a value line must begin with a quoted name or @");
         if (file.Keys.empty() || file.Keys.back().Remove)
             throw RegFileError(line, "a value outside a key");
-        // A hex list may go on over lines that end in a backslash.
+        // A hex list may go on over lines that end in a backslash. The name
+        // may hold '=' itself, so the data begin after the name's end.
         std::string joined = text;
-        const auto equals = joined.find('=');
+        std::size_t nameEnd = 1;
+        if (text[0] == '"') {
+            nameEnd = 0;
+            unquote(text, nameEnd, line);
+        }
+        const auto equals = joined.find('=', nameEnd);
         const bool hex = equals != std::string::npos && startsWithNoCase(trimLeft(joined.substr(equals + 1)), "hex");
         while (hex && !joined.empty() && joined.back() == '\\') {
             joined.pop_back();

@@ -268,6 +268,8 @@ TEST_F(RegToolTest, ExportAndImportKeepEveryKindOfValueExactly)
         {"Quad", Type::QWord, std::string("\x01\0\0\0\0\0\0\x80", 8)},
         {"Nothing", Type::None, "\x07"},
         {"Odd \"name\" \\", static_cast<Type>(0x42), "\x09\x08"},
+        {"a=b", Type::Binary, longBinary},  // an '=' in the name before a wrapped hex list
+        {"line\nbreak", Type::String, std::string("two\nlines\0", 10)},
         {"", Type::String, std::string("default\0", 8)},
     };
     for (const Value& value : values)
