@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything (natively and for Windows) and
-# runs every test: the registry suites and the differential test under Wine
-# first, then the native suites.
+# Sets up a fresh machine, builds everything (natively, for Windows, with the
+# sanitizers and for fuzzing) and runs every test: the Windows suites and the
+# differential test under Wine, the whole suite built with AddressSanitizer
+# and UndefinedBehaviorSanitizer, the fuzzers for a bounded time
+# (FAS_FUZZ_SECONDS each, default 60), and last the native suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 scripts/build-windows.sh
+scripts/build-checks.sh
+
 ctest --test-dir build-win64 --output-on-failure --timeout 900
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --timeout 600
+LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir build-asan --output-on-failure --timeout 900
+tests/fuzz/run.sh build-fuzz "${FAS_FUZZ_SECONDS:-60}"
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --timeout 900

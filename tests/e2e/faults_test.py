@@ -103,6 +103,8 @@ class FaultsTest(unittest.TestCase):
                 complete += found == reference
                 self.assertEqual(mode(os.path.dirname(self.hive)), 0o700)
                 self.assertEqual(mode(self.hive), 0o600)
+                if os.path.exists(journal):
+                    self.assertEqual(mode(journal), 0o600)
             folder = os.path.dirname(self.hive)
             if os.path.isdir(folder):
                 litter = [n for n in os.listdir(folder) if n not in ("registry.db", "registry.db-journal")]
