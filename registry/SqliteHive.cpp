@@ -377,6 +377,10 @@ public:
     Result resolveHandle(Key key, Access needed, std::int64_t& id, Access* granted = nullptr);
     Result keyAlive(std::int64_t id);
     Result findChild(std::int64_t parent, std::string_view name, std::int64_t& child);
+    // The start of a call that takes a sub-key path, in the platform's order:
+    // the call's transaction, then the parent handle, then the path.
+    Result startPathCall(const CallScope& call, Key parent, std::string_view subKey, std::int64_t& id,
+                         std::vector<std::string_view>& names);
     Result walk(std::int64_t from, const std::vector<std::string_view>& names, std::int64_t& id);
     Result touch(std::int64_t id);
     Key newHandle(std::int64_t id, Access access);
@@ -607,6 +611,16 @@ Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, s
     return rc == SQLITE_DONE ? Result::FileNotFound : fromSqlite(rc, false);
 }
 
+Result SqliteHive::Impl::startPathCall(const CallScope& call, Key parent, std::string_view subKey, std::int64_t& id,
+                                       std::vector<std::string_view>& names)
+{
+    if (call.begun() != Result::Success)
+        return call.begun();
+    if (const Result resolved = resolve(parent, 0, id); resolved != Result::Success)
+        return resolved;
+    return splitPath(subKey, names);
+}
+
 Result SqliteHive::Impl::walk(std::int64_t from, const std::vector<std::string_view>& names, std::int64_t& id)
 {
     id = from;
@@ -649,14 +663,10 @@ Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access,
         return Result::MoreData;
 
     Impl::CallScope call(*impl_, true);
-    if (call.begun() != Result::Success)
-        return call.begun();
     std::int64_t id = 0;
-    if (const Result resolved = impl_->resolve(parent, 0, id); resolved != Result::Success)
-        return call.finish(resolved);
     std::vector<std::string_view> names;
-    if (const Result split = splitPath(subKey, names); split != Result::Success)
-        return call.finish(split);
+    if (const Result started = impl_->startPathCall(call, parent, subKey, id, names); started != Result::Success)
+        return call.finish(started);
 
     // The platform checks the right to make a key against the key's own
     // security, not the handle's access mask, so a handle opened for reading
@@ -704,13 +714,9 @@ Result SqliteHive::openKey(Key parent, std::string_view subKey, Access access, K
         return Result::MoreData;
 
     Impl::CallScope call(*impl_, false);
-    if (call.begun() != Result::Success)
-        return call.begun();
     std::int64_t id = 0;
     std::vector<std::string_view> names;
-    Result found = impl_->resolve(parent, 0, id);
-    if (found == Result::Success)
-        found = splitPath(subKey, names);
+    Result found = impl_->startPathCall(call, parent, subKey, id, names);
     if (found == Result::Success)
         found = impl_->walk(id, names, id);
     if (const Result finished = call.finish(found); finished != Result::Success)
@@ -732,14 +738,10 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
         return Result::MoreData;
 
     Impl::CallScope call(*impl_, true);
-    if (call.begun() != Result::Success)
-        return call.begun();
     std::int64_t id = 0;
-    if (const Result resolved = impl_->resolve(parent, 0, id); resolved != Result::Success)
-        return call.finish(resolved);
     std::vector<std::string_view> names;
-    if (const Result split = splitPath(subKey, names); split != Result::Success)
-        return call.finish(split);
+    if (const Result started = impl_->startPathCall(call, parent, subKey, id, names); started != Result::Success)
+        return call.finish(started);
     if (const Result found = impl_->walk(id, names, id); found != Result::Success)
         return call.finish(found);
     if (id == kRootId)
