@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 std::vector<std::string> recorded;
@@ -34,11 +33,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     TempDir home;
-    const std::string runtime = home.file("run");
-    ::mkdir(runtime.c_str(), 0700);
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    useAsHome(home);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     TScreen::Pin(std::make_unique<TPinnedScreen>());

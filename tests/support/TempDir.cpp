@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/stat.h>
 
 TempDir::TempDir()
 {
@@ -36,4 +37,13 @@ void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+}
+
+void useAsHome(const TempDir& home)
+{
+    const std::string runtime = home.file("run");
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }

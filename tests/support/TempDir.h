@@ -18,6 +18,11 @@ private:
     std::string path_;
 };
 
+// Points HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR into `home`, so that a
+// test run is a user of its own: the registry and every other per-user file
+// land there and go with it.
+void useAsHome(const TempDir& home);
+
 // The whole content of a file, empty when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
