@@ -421,8 +421,8 @@ Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) co
     return Result::Success;
 }
 
-// Removes the private files of hive builds whose process died before it
-// could link its hive into place (killed during the first start).
+// Removes the private build files of processes that died while building a
+// hive (killed during their first start).
 static void removeAbandonedBuilds(const std::string& path)
 {
     const auto slash = path.rfind('/');
@@ -447,7 +447,6 @@ static void removeAbandonedBuilds(const std::string& path)
 // hive, and an empty file found at the path is known not to be ours.
 Result SqliteHive::Impl::createHiveFile() const
 {
-    removeAbandonedBuilds(path);
     std::random_device random;
     const std::string temp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(random());
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -523,6 +522,9 @@ Result SqliteHive::Impl::ensureOpen()
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash)))
         return Result::CantOpen;
+    // A process killed between linking its new hive and removing its build
+    // file leaves the file beside a good hive; clear such files at every open.
+    removeAbandonedBuilds(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))

@@ -107,7 +107,10 @@ class FaultsTest(unittest.TestCase):
                     self.assertEqual(mode(journal), 0o600)
             folder = os.path.dirname(self.hive)
             if os.path.isdir(folder):
-                litter = [n for n in os.listdir(folder) if n not in ("registry.db", "registry.db-journal")]
+                # Only the start just killed may have left its hive build
+                # behind; the next start clears it away.
+                litter = [n for n in os.listdir(folder) if n not in ("registry.db", "registry.db-journal")
+                          and not n.startswith("registry.db.new-%d-" % app.pid)]
                 self.assertEqual(litter, [], "run %d" % run)
         self.assertEqual(self.run_once(), reference)
         print("\n%d starts killed at random (half of them within 20 ms before the %.0f ms at which a start has "

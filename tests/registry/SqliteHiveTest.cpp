@@ -124,20 +124,25 @@ TEST(SqliteHive, MakesItsFolderAndFilePrivateWhateverTheUmask)
     EXPECT_EQ(integrityOf(path), "ok");
 }
 
-TEST(SqliteHive, ANewHiveClearsAwayBuildsAbandonedByKilledProcesses)
+TEST(SqliteHive, OpeningClearsAwayHiveBuildsAbandonedByKilledProcesses)
 {
-    TempDir dir;
     ChildProcess gone({"/bin/true"});
     const int deadPid = gone.wait() == 0 ? gone.pid() : 0;
     ASSERT_NE(deadPid, 0);
-    const std::string abandoned = dir.file("registry.db.new-" + std::to_string(deadPid) + "-7");
-    const std::string building = dir.file("registry.db.new-" + std::to_string(::getpid()) + "-8");
-    writeFile(abandoned, "half a hive");
-    writeFile(building, "another process's build in progress");
-    reg::SqliteHive hive(dir.file("registry.db"));
-    ASSERT_EQ(openRoot(hive), Result::Success);
-    EXPECT_FALSE(std::filesystem::exists(abandoned));
-    EXPECT_TRUE(std::filesystem::exists(building));
+    for (const bool hiveExists : {false, true}) {
+        TempDir dir;
+        if (hiveExists) {
+            ASSERT_EQ(openRoot(*std::make_unique<reg::SqliteHive>(dir.file("registry.db"))), Result::Success);
+        }
+        const std::string abandoned = dir.file("registry.db.new-" + std::to_string(deadPid) + "-7");
+        const std::string building = dir.file("registry.db.new-" + std::to_string(::getpid()) + "-8");
+        writeFile(abandoned, "half a hive");
+        writeFile(building, "another process's build in progress");
+        reg::SqliteHive hive(dir.file("registry.db"));
+        ASSERT_EQ(openRoot(hive), Result::Success);
+        EXPECT_FALSE(std::filesystem::exists(abandoned)) << hiveExists;
+        EXPECT_TRUE(std::filesystem::exists(building)) << hiveExists;
+    }
 }
 
 TEST(SqliteHive, KeepsEverythingAcrossCloseAndReopen)
