@@ -189,10 +189,8 @@ void TControl::ChangeScale(int m, int d)
     const int right = MulDiv(Left() + Width(), m, d);
     const int bottom = MulDiv(Top() + Height(), m, d);
     SetBounds(left, top, right - left, bottom - top);
-    if (!parentFont_) {
+    if (!parentFont_)
         ScaleFontSize(font_, m, d);
-        parentFont_ = false;
-    }
 }
 
 void TControl::SetFontPixelsPerInch(int ppi) { font_.SetPixelsPerInch(ppi); }

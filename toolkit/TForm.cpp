@@ -251,9 +251,10 @@ TFrameMetrics TForm::Frame() const
 {
     if (const auto pinned = Screen().WindowFrame())
         return *pinned;
+    // The windowing system frames a window only once it is shown.
     const QWidget* window = Widget();
     if (!window->isVisible())
-        return frameAtLoad_;
+        return {};
     const QRect outer = window->frameGeometry();
     const QRect inner = window->geometry();
     return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
@@ -400,7 +401,6 @@ void TForm::Load(const TFormDefinition& definition, const THandlerTable& handler
     Font().Assign(fontFrom(definition.Font));
     SetPixelsPerInch(definition.PixelsPerInch);
     SetAutoScroll(definition.AutoScroll);
-    frameAtLoad_ = Frame();
     const auto& b = definition.Bounds;
     SetBounds(b.Left, b.Top, b.Width, b.Height);
     UpdateScrollRange();

@@ -93,5 +93,4 @@ private:
     bool rangeUpdatePending_ = false;
     int outerWidth_ = 0;
     int outerHeight_ = 0;
-    TFrameMetrics frameAtLoad_;
 };
