@@ -22,7 +22,7 @@ for target in accessor regfile; do
         echo "fuzz_$target FAILED:"
         tail -n 40 "$work/$target.log"
         for crash in "$work"/crash-* "$work"/leak-* "$work"/timeout-*; do
-            [[ -e $crash ]] && { echo "input:"; xxd "$crash" | head -n 20; }
+            [[ -e $crash ]] && { echo "input:"; od -A x -t x1z "$crash" | head -n 20; }
         done
         failed=$((failed + 1))
     fi
