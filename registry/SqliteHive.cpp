@@ -377,6 +377,9 @@ public:
     Result resolveHandle(Key key, Access needed, std::int64_t& id, Access* granted = nullptr);
     Result keyAlive(std::int64_t id);
     Result findChild(std::int64_t parent, std::string_view name, std::int64_t& child);
+    // The start of a call on an open key: the call's transaction, then the
+    // handle with the rights the call needs.
+    Result startKeyCall(const CallScope& call, Key key, Access needed, std::int64_t& id);
     // The start of a call that takes a sub-key path, in the platform's order:
     // the call's transaction, then the parent handle, then the path.
     Result startPathCall(const CallScope& call, Key parent, std::string_view subKey, std::int64_t& id,
@@ -613,6 +616,13 @@ Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, s
     return rc == SQLITE_DONE ? Result::FileNotFound : fromSqlite(rc, false);
 }
 
+Result SqliteHive::Impl::startKeyCall(const CallScope& call, Key key, Access needed, std::int64_t& id)
+{
+    if (call.begun() != Result::Success)
+        return call.begun();
+    return resolve(key, needed, id);
+}
+
 Result SqliteHive::Impl::startPathCall(const CallScope& call, Key parent, std::string_view subKey, std::int64_t& id,
                                        std::vector<std::string_view>& names)
 {
@@ -783,11 +793,9 @@ Result SqliteHive::setValue(Key key, std::string_view name, Type type, const voi
         return Result::InvalidParameter;
 
     Impl::CallScope call(*impl_, true);
-    if (call.begun() != Result::Success)
-        return call.begun();
     std::int64_t id = 0;
-    if (const Result resolved = impl_->resolve(key, kSetValue, id); resolved != Result::Success)
-        return call.finish(resolved);
+    if (const Result started = impl_->startKeyCall(call, key, kSetValue, id); started != Result::Success)
+        return call.finish(started);
     Impl::Statement upsert = impl_->statement(UpsertValue);
     if (!upsert.ok())
         return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
@@ -834,11 +842,9 @@ Result SqliteHive::deleteValue(Key key, std::string_view name)
 {
     name = untilNul(name);
     Impl::CallScope call(*impl_, true);
-    if (call.begun() != Result::Success)
-        return call.begun();
     std::int64_t id = 0;
-    if (const Result resolved = impl_->resolve(key, kSetValue, id); resolved != Result::Success)
-        return call.finish(resolved);
+    if (const Result started = impl_->startKeyCall(call, key, kSetValue, id); started != Result::Success)
+        return call.finish(started);
     Impl::Statement remove = impl_->statement(DeleteValue);
     if (!remove.ok())
         return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
@@ -852,11 +858,9 @@ Result SqliteHive::deleteValue(Key key, std::string_view name)
 Result SqliteHive::enumKey(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen)
 {
     Impl::CallScope call(*impl_, false);
-    if (call.begun() != Result::Success)
-        return call.begun();
     std::int64_t id = 0;
-    if (const Result resolved = impl_->resolve(key, kEnumerateSubKeys, id); resolved != Result::Success)
-        return call.finish(resolved);
+    if (const Result started = impl_->startKeyCall(call, key, kEnumerateSubKeys, id); started != Result::Success)
+        return call.finish(started);
     Impl::Statement nth = impl_->statement(NthChild);
     if (!nth.ok())
         return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
@@ -872,11 +876,9 @@ Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint
     if (data && !dataSize)
         return Result::InvalidParameter;
     Impl::CallScope call(*impl_, false);
-    if (call.begun() != Result::Success)
-        return call.begun();
     std::int64_t id = 0;
-    if (const Result resolved = impl_->resolve(key, kQueryValue, id); resolved != Result::Success)
-        return call.finish(resolved);
+    if (const Result started = impl_->startKeyCall(call, key, kQueryValue, id); started != Result::Success)
+        return call.finish(started);
     Impl::Statement nth = impl_->statement(NthValue);
     if (!nth.ok())
         return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
@@ -906,11 +908,9 @@ Result SqliteHive::queryInfoKey(Key key, KeyInfo* info)
     if (!info)
         return Result::InvalidParameter;
     Impl::CallScope call(*impl_, false);
-    if (call.begun() != Result::Success)
-        return call.begun();
     std::int64_t id = 0;
-    if (const Result resolved = impl_->resolve(key, kQueryValue, id); resolved != Result::Success)
-        return call.finish(resolved);
+    if (const Result started = impl_->startKeyCall(call, key, kQueryValue, id); started != Result::Success)
+        return call.finish(started);
     KeyInfo found;
     {
         Impl::Statement children = impl_->statement(ChildInfo);
