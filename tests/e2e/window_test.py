@@ -14,7 +14,7 @@ import unittest
 from Xlib import display as xdisplay
 
 from xsession import (close_window, find_window, find_windows, pixel, program_environment, records, region,
-                      scaled, screenshot, start_xvfb, wait_for)
+                      running, scaled, screenshot, start_xvfb, wait_for)
 
 PROGRAM = None
 
@@ -33,8 +33,7 @@ class WindowTest(unittest.TestCase):
 
     def test_shows_the_window_records_its_layout_and_closes_cleanly(self):
         env = program_environment(self.home.name, self.display)
-        app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
+        with running([PROGRAM], env) as app:
             window = find_window(self.conn, "Form1")
             hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
             names, values = records(hive)
@@ -80,16 +79,11 @@ class WindowTest(unittest.TestCase):
 
             close_window(self.conn, window)
             self.assertEqual(app.wait(timeout=15), 0)
-        finally:
-            if app.poll() is None:
-                app.kill()
-                app.wait()
 
     def test_resizing_scales_the_controls_and_a_damaged_record_brings_the_error_box(self):
         env = program_environment(self.home.name, self.display)
-        app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
-        try:
+        with running([PROGRAM], env) as app:
             window = find_window(self.conn, "Form1")
             _, values = records(hive)
             root = self.conn.screen().root
@@ -141,10 +135,6 @@ class WindowTest(unittest.TestCase):
 
             close_window(self.conn, window)
             self.assertEqual(app.wait(timeout=15), 0)
-        finally:
-            if app.poll() is None:
-                app.kill()
-                app.wait()
 
     def test_without_a_display_says_so_and_how_to_get_one(self):
         env = program_environment(self.home.name)

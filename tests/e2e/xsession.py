@@ -2,6 +2,7 @@
 environment, finding windows and reading pixels through the X server, the
 records in the hive, and closing a window the way a window manager does."""
 
+import contextlib
 import os
 import select
 import sqlite3
@@ -33,6 +34,18 @@ def start_xvfb():
         number += chunk
     os.close(read_end)
     return server, ":" + number.decode().strip()
+
+
+@contextlib.contextmanager
+def running(command, env):
+    """The program running for a block, killed at its end if still alive."""
+    app = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        yield app
+    finally:
+        if app.poll() is None:
+            app.kill()
+            app.wait()
 
 
 def program_environment(home, display=None):
