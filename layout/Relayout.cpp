@@ -21,10 +21,11 @@ struct Pass {
     {
         return ScaleFont(height, pixelsPerInch, h, fields.RefPixelsPerInch, fields.RefHeight);
     }
-    bool widthKnown() const { return fields.RefWidth != 0; }
-    bool heightKnown() const { return fields.RefHeight != 0; }
 };
 
+// Assigns a scaled value; a scaling without one (its reference is 0) leaves
+// the control as it is, which is also the guard the steps that test their
+// reference value before assigning ask for.
 template <typename Setter>
 void assign(const std::optional<std::int32_t>& value, Setter set)
 {
@@ -45,19 +46,16 @@ void relayoutControl(Pass& pass, TControl& control)
     const std::int32_t left = registry.ReadInteger(kLeft);
     const std::int32_t width = registry.ReadInteger(kWidth);
     const std::int32_t height = registry.ReadInteger(kHeight);
-    if (pass.heightKnown())
-        assign(pass.vertical(top), [&](int v) { control.SetTop(v); });
-    if (pass.widthKnown())
-        assign(pass.horizontal(left), [&](int v) { control.SetLeft(v); });
-    if (pass.widthKnown())
-        assign(pass.horizontal(width), [&](int v) { control.SetWidth(v); });
-    if (pass.heightKnown())
-        assign(pass.vertical(height), [&](int v) { control.SetHeight(v); });
+    assign(pass.vertical(top), [&](int v) { control.SetTop(v); });
+    assign(pass.horizontal(left), [&](int v) { control.SetLeft(v); });
+    assign(pass.horizontal(width), [&](int v) { control.SetWidth(v); });
+    assign(pass.vertical(height), [&](int v) { control.SetHeight(v); });
 
     fields.PropInfo = GetPropInfo(control, kFontProperty);
     if (fields.PropInfo) {
         const std::int32_t fontHeight = registry.ReadInteger(kFontHeight);
-        if (fields.RefPixelsPerInch != 0 && pass.widthKnown() && pass.heightKnown()) {
+        // The width is no part of the font's scaling, yet its reference guards it too.
+        if (fields.RefWidth != 0) {
             auto& font = static_cast<TFont&>(*GetObjectProp(control, *fields.PropInfo));
             assign(pass.font(fontHeight), [&](int v) { font.SetHeight(v); });
         }
@@ -95,14 +93,12 @@ void relayoutControl(Pass& pass, TControl& control)
     fields.PropInfo = GetPropInfo(control, kDefaultColWidthProperty);
     if (fields.PropInfo) {
         const std::int32_t colWidth = registry.ReadInteger(kDefaultColWidth);
-        if (pass.widthKnown())
-            assign(pass.horizontal(colWidth), [&](int v) { SetOrdProp(control, *fields.PropInfo, v); });
+        assign(pass.horizontal(colWidth), [&](int v) { SetOrdProp(control, *fields.PropInfo, v); });
     }
     fields.PropInfo = GetPropInfo(control, kDefaultRowHeightProperty);
     if (fields.PropInfo) {
         const std::int32_t rowHeight = registry.ReadInteger(kDefaultRowHeight);
-        if (pass.heightKnown())
-            assign(pass.vertical(rowHeight), [&](int v) { SetOrdProp(control, *fields.PropInfo, v); });
+        assign(pass.vertical(rowHeight), [&](int v) { SetOrdProp(control, *fields.PropInfo, v); });
     }
 
     registry.CloseKey();

@@ -371,10 +371,10 @@ public:
 
     // Finds the key behind a handle, checking its rights first and then that
     // the key still exists, as the platform does.
-    Result resolve(Key key, Access needed, std::int64_t& id, Access* granted = nullptr);
+    Result resolve(Key key, Access needed, std::int64_t& id);
     // The same without the check that the key still exists, for a caller
     // whose own query tells it.
-    Result resolveHandle(Key key, Access needed, std::int64_t& id, Access* granted = nullptr);
+    Result resolveHandle(Key key, Access needed, std::int64_t& id);
     Result keyAlive(std::int64_t id);
     Result findChild(std::int64_t parent, std::string_view name, std::int64_t& child);
     // The start of a call on an open key: the call's transaction, then the
@@ -576,15 +576,15 @@ Result SqliteHive::Impl::keyAlive(std::int64_t id)
     return rc == SQLITE_DONE ? Result::KeyDeleted : fromSqlite(rc, false);
 }
 
-Result SqliteHive::Impl::resolve(Key key, Access needed, std::int64_t& id, Access* granted)
+Result SqliteHive::Impl::resolve(Key key, Access needed, std::int64_t& id)
 {
-    const Result found = resolveHandle(key, needed, id, granted);
+    const Result found = resolveHandle(key, needed, id);
     if (found != Result::Success || id == kRootId)
         return found;
     return keyAlive(id);
 }
 
-Result SqliteHive::Impl::resolveHandle(Key key, Access needed, std::int64_t& id, Access* granted)
+Result SqliteHive::Impl::resolveHandle(Key key, Access needed, std::int64_t& id)
 {
     Access access = kAllAccess;
     if (key == Key::CurrentUser) {
@@ -598,8 +598,6 @@ Result SqliteHive::Impl::resolveHandle(Key key, Access needed, std::int64_t& id,
     }
     if ((needed & access) != needed)
         return Result::AccessDenied;
-    if (granted)
-        *granted = access;
     return Result::Success;
 }
 

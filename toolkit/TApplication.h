@@ -68,7 +68,6 @@ public:
     static std::string ErrorBoxText(const std::string& message);
 
     void SetErrorPresenter(ErrorPresenter presenter) { presenter_ = std::move(presenter); }
-    bool ErrorBoxShowing() const { return showingError_; }
 
 private:
     void FormCreated(TForm& form);

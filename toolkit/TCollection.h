@@ -13,7 +13,6 @@ class TCollectionItem : public TObject {
 public:
     explicit TCollectionItem(TCollection& collection) : collection_(collection) {}
     TCollection& Collection() const { return collection_; }
-    int Index() const;
 
 protected:
     // Tells the collection's owner that this item changed.
@@ -30,7 +29,7 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     TCollectionItem* Items(int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
 
-    std::function<void(TCollectionItem* changed)> OnChange;
+    std::function<void()> OnChange;
 
 protected:
     template <typename Item>
@@ -39,11 +38,10 @@ protected:
         items_.push_back(std::make_unique<Item>(*this));
         Item* item = static_cast<Item*>(items_.back().get());
         if (OnChange)
-            OnChange(nullptr);
+            OnChange();
         return item;
     }
 
 private:
-    friend class TCollectionItem;
     std::vector<std::unique_ptr<TCollectionItem>> items_;
 };

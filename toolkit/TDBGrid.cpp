@@ -74,12 +74,10 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TControl(AOwner, new QTableWidget(0, 0))
     grid->horizontalHeader()->setMinimumSectionSize(0);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    columns_.OnChange = [this](TCollectionItem* changed) { ColumnsChanged(changed); };
-    titleFont_.OnChange = [this] { ColumnsChanged(nullptr); };
+    columns_.OnChange = [this] { ColumnsChanged(); };
+    titleFont_.OnChange = [this] { ColumnsChanged(); };
     FontChanged();
 }
-
-TDBGrid::~TDBGrid() { columns_.OnChange = nullptr; }
 
 const TClassInfo& TDBGrid::StaticClassInfo()
 {
@@ -97,7 +95,7 @@ void TDBGrid::SetDefaultColWidth(int width)
     if (width == defaultColWidth_)
         return;
     defaultColWidth_ = width;
-    ColumnsChanged(nullptr);
+    ColumnsChanged();
 }
 
 void TDBGrid::SetFontPixelsPerInch(int ppi)
@@ -112,7 +110,7 @@ void TDBGrid::SetFontPixelsPerInch(int ppi)
 
 // Rebuilds the titles from the columns; a grid of five columns makes this
 // cheaper than keeping track of which attribute of which column moved.
-void TDBGrid::ColumnsChanged(TCollectionItem*)
+void TDBGrid::ColumnsChanged()
 {
     QTableWidget* grid = table(Widget());
     grid->setColumnCount(columns_.Count());

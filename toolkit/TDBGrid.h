@@ -74,7 +74,6 @@ private:
 class TDBGrid : public TControl {
 public:
     explicit TDBGrid(TComponent* AOwner);
-    ~TDBGrid() override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -93,7 +92,7 @@ public:
     static constexpr int kIndicatorWidth = 11;
 
 private:
-    void ColumnsChanged(TCollectionItem* changed);
+    void ColumnsChanged();
 
     TDBGridColumns columns_{*this};
     TFont titleFont_;

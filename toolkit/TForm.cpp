@@ -328,26 +328,21 @@ void TForm::ColorChanged()
 
 void TForm::ChildBoundsChanged(TControl& child)
 {
-    if (aligning_)
-        return;
     if (child.Align() != TAlign::alNone)
         AlignControls();
     ScheduleScrollRangeUpdate();
 }
 
 // Only bottom alignment is laid out: it is the one the program's controls use.
+// The widgets are placed directly, so no change notice comes back from them.
 void TForm::AlignControls()
 {
-    if (aligning_)
-        return;
-    aligning_ = true;
     for (TControl* control : Controls()) {
         if (control->Align() != TAlign::alBottom || !control->Visible())
             continue;
         const int height = control->Height();
         control->Widget()->setGeometry(0, w_->canvas->height() - height, w_->canvas->width(), height);
     }
-    aligning_ = false;
 }
 
 void TForm::ScheduleScrollRangeUpdate()

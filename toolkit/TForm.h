@@ -87,7 +87,6 @@ private:
     int pixelsPerInch_ = 0;
     bool autoScroll_ = true;
     bool created_ = false;
-    bool aligning_ = false;
     bool resizing_ = false;
     bool resizePending_ = false;
     bool rangeUpdatePending_ = false;

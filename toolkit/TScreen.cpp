@@ -12,8 +12,9 @@ namespace {
 
 int pixelHeight(const TFont& font) { return font.Height() < 0 ? -font.Height() : font.Height(); }
 
-// The screen as Qt reports it. Without a running application (tests of
-// the parts that need no window) it answers like a 96 pixels-per-inch screen.
+// The screen as Qt reports it. Text is measured only by controls, which need
+// the application; a font can be made before it, so the pixels-per-inch
+// answers like a 96 pixels-per-inch screen until then.
 class QtScreen final : public TScreen {
 public:
     int PixelsPerInch() const override
@@ -22,21 +23,14 @@ public:
             return 96;
         return static_cast<int>(std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
     }
-    int TextHeight(const TFont& font) const override
-    {
-        if (!qGuiApp)
-            return MulDiv(pixelHeight(font), 24, 19);
-        return QFontMetrics(toolkit::toQFont(font)).height();
-    }
+    int TextHeight(const TFont& font) const override { return QFontMetrics(toolkit::toQFont(font)).height(); }
     int TextWidth(const TFont& font, const std::string& text) const override
     {
-        if (!qGuiApp)
-            return MulDiv(static_cast<int>(text.size()) * pixelHeight(font), 28, 57);
         return QFontMetrics(toolkit::toQFont(font)).horizontalAdvance(toolkit::toQString(text));
     }
     TFont StatusBarFont() const override
     {
-        QFont system = qGuiApp ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont("DejaVu Sans", 9);
+        const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         const int points = system.pointSize() > 0 ? system.pointSize() : 9;
         TFont font(system.family().toStdString(), -MulDiv(points, PixelsPerInch(), 72), DEFAULT_CHARSET, clBtnText);
         font.SetPixelsPerInch(PixelsPerInch());

@@ -75,7 +75,7 @@ void TStatusPanel::SetText(const std::string& text)
 // The widget only reads the bar when it paints, long after construction.
 TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner, new StatusBarWidget(*this))
 {
-    panels_.OnChange = [this](TCollectionItem*) { Widget()->update(); };
+    panels_.OnChange = [this] { Widget()->update(); };
     SetAlign(TAlign::alBottom);
     Font().Assign(Screen().StatusBarFont());
     SetParentFont(false);

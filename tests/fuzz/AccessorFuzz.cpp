@@ -205,20 +205,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 2:
-        case 3: {
+        case 3:
+        case 4: {
+            // 2 opens, 3 opens or makes, 4 opens read-only.
             const bool canCreate = op == 3;
-            got = registry.OpenKey(where, canCreate) ? "opened" : "not";
+            const bool readOnly = op == 4;
+            got = (readOnly ? registry.OpenKeyReadOnly(where) : registry.OpenKey(where, canCreate)) ? "opened" : "not";
             auto node = canCreate && !where.empty() ? model.make(where) : model.find(where, baseAlive);
             if (node)
-                model.current = Model::Current{node, true};
-            expected = node ? "opened" : "not";
-            break;
-        }
-        case 4: {
-            got = registry.OpenKeyReadOnly(where) ? "opened" : "not";
-            auto node = model.find(where, baseAlive);
-            if (node)
-                model.current = Model::Current{node, false};
+                model.current = Model::Current{node, !readOnly};
             expected = node ? "opened" : "not";
             break;
         }
