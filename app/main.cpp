@@ -1,3 +1,4 @@
+#include "AppIdentity.h"
 #include "TApplication.h"
 #include "TForm1.h"
 
@@ -13,6 +14,8 @@ int main()
     }
     TApplication application;
     Application->Initialize();
+    Application->SetDesktopEntry(app::kDesktopEntry);
+    Application->SetIcon(app::kIcon, app::kIconSize);
     Application->CreateForm(Form1);
     Application->Run();
     return 0;

@@ -8,13 +8,17 @@ packages=(
     cmake ninja-build g++ pkg-config
     libsqlite3-dev
     qt6-base-dev
+    # asking an X11 window manager for the frame before the window is mapped
+    libxcb1-dev
     # running the window: Qt's platform plugins and the fonts the window's
     # Windows font names map to
-    qt6-qpa-plugins fonts-dejavu-core fonts-arphic-ukai fonts-arphic-uming
+    qt6-qpa-plugins libqt6svg6 fonts-dejavu-core fonts-arphic-ukai fonts-arphic-uming
     # tests and benchmarks: the end-to-end tests drive the real program
     # under a virtual X server from the system's Python
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth python3 python3-xlib
+    # a real window manager for the end-to-end tests and the drag benchmark
+    openbox
     # checking what a user installs: the desktop entry, the AppStream
     # metadata and the Debian package (dpkg-shlibdeps finds its libraries)
     desktop-file-utils appstream dpkg-dev file

@@ -4,7 +4,11 @@
 #include "TForm.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QBuffer>
+#include <QImageReader>
+#include <QPixmap>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -54,10 +58,16 @@ TApplication::TApplication() : TComponent(nullptr)
     qt_ = std::make_unique<Qt>();
     QApplication::setStyle("Fusion");
     toolkit::installFontSubstitutions();
-    presenter_ = [](const std::string& title, const std::string& message) {
-        QWidget* parent = QApplication::activeWindow();
+    presenter_ = [this](const std::string& title, const std::string& message) {
+        // The box belongs to the main window even when that is not active
+        // (no window manager gives it the focus), so that it stays above it.
+        QWidget* parent = mainForm_ && mainForm_->Widget()->isVisible() ? mainForm_->Widget()
+                                                                        : QApplication::activeWindow();
         QMessageBox box(QMessageBox::Critical, toolkit::toQString(title), toolkit::toQString(message),
                         QMessageBox::Ok, parent);
+        // A dialog: a title and a close button, nothing to minimise or maximise.
+        box.setWindowFlags(::Qt::Dialog | ::Qt::CustomizeWindowHint | ::Qt::WindowTitleHint |
+                           ::Qt::WindowCloseButtonHint);
         box.setWindowModality(::Qt::ApplicationModal);
         box.exec();
     };
@@ -72,6 +82,33 @@ TApplication::~TApplication()
 }
 
 void TApplication::Initialize() {}
+
+void TApplication::SetDesktopEntry(const std::string& id)
+{
+    // Qt names the windows' X11 class after the application, and gives the
+    // desktop file name to Wayland as the application id.
+    QCoreApplication::setApplicationName(toolkit::toQString(id));
+    QGuiApplication::setDesktopFileName(toolkit::toQString(id));
+}
+
+void TApplication::SetIcon(const unsigned char* image, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(image), static_cast<qsizetype>(size));
+    // A window manager wants small icons and a dock large ones; an SVG is
+    // drawn at each size rather than one picture scaled.
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        reader.setScaledSize(QSize(side, side));
+        const QImage picture = reader.read();
+        if (!picture.isNull())
+            icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
 
 bool TApplication::DisplayAvailable(std::string& problem)
 {

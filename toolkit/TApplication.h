@@ -3,6 +3,7 @@
 #include "TComponent.h"
 
 #include <exception>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,14 @@ public:
     static bool DisplayAvailable(std::string& problem);
 
     void Initialize();
+
+    // Who the program is to the desktop, set before the main form is made:
+    // the name of its desktop entry (without ".desktop"), which becomes the
+    // window's class and application id so that docks and task bars group
+    // the window with its menu entry; and the icon its windows carry, as
+    // the bytes of an image file (SVG or PNG).
+    void SetDesktopEntry(const std::string& id);
+    void SetIcon(const unsigned char* image, std::size_t size);
 
     // Creates the main form (the first one created) and hands it over to the
     // application, which owns it. The form's OnCreate has run when this returns.

@@ -14,14 +14,19 @@
 #include "TShape.h"
 #include "TStatusBar.h"
 #include "TStringGrid.h"
+#include "X11FrameExtents.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -204,9 +209,15 @@ private:
 
 }  // namespace
 
+// How long a start waits for the window manager to say what frame it will
+// give the window. Window managers answer in a few milliseconds; one that
+// does not answer in time is heard later, and the frame is fitted then.
+constexpr std::chrono::milliseconds kFrameAnswerWait{250};
+
 struct TForm::Widgets {
     QScrollArea* scroller = nullptr;
     QWidget* canvas = nullptr;
+    std::unique_ptr<X11FrameExtents> frameExtents;
 };
 
 TForm::TForm(TComponent* AOwner) : TControl(AOwner, new FormWindow(*this)), w_(std::make_unique<Widgets>())
@@ -225,6 +236,8 @@ TForm::TForm(TComponent* AOwner) : TControl(AOwner, new FormWindow(*this)), w_(s
     for (QScrollBar* bar : {w_->scroller->horizontalScrollBar(), w_->scroller->verticalScrollBar()})
         QObject::connect(bar, &QScrollBar::valueChanged, Widget(), [this] { AlignControls(); });
     Widget()->setAutoFillBackground(true);
+    if (const auto pinned = Screen().WindowFrame())
+        frame_ = *pinned;
     ColorChanged();
     FontChanged();
 }
@@ -247,23 +260,59 @@ const TClassInfo& TForm::StaticClassInfo()
     return info;
 }
 
-TFrameMetrics TForm::Frame() const
+// The pinned frame in tests; otherwise the window manager's answer, asked for
+// while the window is unmapped. Where there is no way to ask, the frame is
+// taken as none until the windowing system shows the window framed.
+void TForm::LearnFrame()
 {
-    if (const auto pinned = Screen().WindowFrame())
-        return *pinned;
-    // The windowing system frames a window only once it is shown.
-    const QWidget* window = Widget();
-    if (!window->isVisible())
-        return {};
-    const QRect outer = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
+    if (const auto pinned = Screen().WindowFrame()) {
+        frame_ = *pinned;
+        return;
+    }
+    w_->frameExtents =
+        X11FrameExtents::Attach(Widget()->winId(), [this](const TFrameMetrics& frame) { FrameChanged(frame); });
+    if (!w_->frameExtents)
+        return;
+    if (const auto frame = w_->frameExtents->Request(kFrameAnswerWait))
+        frame_ = *frame;
 }
 
-int TForm::Left() const { return Widget()->x(); }
+void TForm::FrameFromWindowSystem()
+{
+    if (w_->frameExtents || Screen().WindowFrame() || !Widget()->isVisible())
+        return;
+    const QRect outer = Widget()->frameGeometry();
+    const QRect inner = Widget()->geometry();
+    FrameChanged({inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom()});
+}
 
-int TForm::Top() const { return Widget()->y(); }
+void TForm::FrameChanged(const TFrameMetrics& frame)
+{
+    const bool shown = Widget()->isVisible();
+    const bool firstFraming = shown && !frameSettled_;
+    if (shown)
+        frameSettled_ = true;
+    if (frame == frame_)
+        return;
+    frame_ = frame;
+    const Qt::WindowStates states = Widget()->windowState();
+    const bool normal = !(states & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    // The outer size the form was given is what the records and the
+    // reference size describe: keep it while nothing else has sized the
+    // window. Once the window is framed and shown, a new frame changes only
+    // the outer size, which every pass then scales by.
+    if ((!shown || firstFraming) && ownSize_ && normal) {
+        ResizeClient();
+        return;
+    }
+    if (created_)
+        RunResize();
+}
+
+int TForm::Left() const { return Widget()->geometry().x() - frame_.Left; }
+
+int TForm::Top() const { return Widget()->geometry().y() - frame_.Top; }
 
 int TForm::Width() const
 {
@@ -277,16 +326,54 @@ int TForm::Height() const
     return Widget()->height() + frame.Top + frame.Bottom;
 }
 
+// Qt places a top-level's client area; the frame the window manager adds
+// goes around it, so the client is put where the frame leaves it.
 void TForm::SetBounds(int left, int top, int width, int height)
 {
-    const TFrameMetrics frame = Frame();
     outerWidth_ = width;
     outerHeight_ = height;
-    Widget()->move(left, top);
-    Widget()->resize(std::max(width - frame.Left - frame.Right, 1), std::max(height - frame.Top - frame.Bottom, 1));
+    FitClientToOuterSize();
+    Widget()->setGeometry(left + frame_.Left, top + frame_.Top, clientWidth_, clientHeight_);
     // A hidden window hears of its new size only when it is shown.
     if (!Widget()->isVisible())
         UpdateScrollRange();
+}
+
+void TForm::FitClientToOuterSize()
+{
+    clientWidth_ = std::max(outerWidth_ - frame_.Left - frame_.Right, 1);
+    clientHeight_ = std::max(outerHeight_ - frame_.Top - frame_.Bottom, 1);
+    ownSize_ = true;
+}
+
+void TForm::ResizeClient()
+{
+    FitClientToOuterSize();
+    Widget()->resize(clientWidth_, clientHeight_);
+    if (!Widget()->isVisible())
+        UpdateScrollRange();
+}
+
+// A window placed where its designed position puts it partly off the screen
+// (a high-DPI screen has fewer logical pixels) is moved in, and one that
+// cannot fit is made as large as the screen's free area.
+void TForm::KeepInsideScreen()
+{
+    const QRect designed(Left(), Top(), outerWidth_, outerHeight_);
+    QScreen* screen = QGuiApplication::screenAt(designed.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (area.isEmpty())
+        return;
+    const int width = std::min(outerWidth_, area.width());
+    const int height = std::min(outerHeight_, area.height());
+    const int left = std::clamp(designed.x(), area.left(), area.left() + area.width() - width);
+    const int top = std::clamp(designed.y(), area.top(), area.top() + area.height() - height);
+    if (left != designed.x() || top != designed.y() || width != outerWidth_ || height != outerHeight_)
+        SetBounds(left, top, width, height);
 }
 
 int TForm::ClientWidth() const { return w_->scroller->viewport()->width(); }
@@ -396,8 +483,10 @@ void TForm::Load(const TFormDefinition& definition, const THandlerTable& handler
     Font().Assign(fontFrom(definition.Font));
     SetPixelsPerInch(definition.PixelsPerInch);
     SetAutoScroll(definition.AutoScroll);
+    LearnFrame();
     const auto& b = definition.Bounds;
     SetBounds(b.Left, b.Top, b.Width, b.Height);
+    KeepInsideScreen();
     UpdateScrollRange();
 
     ComponentLoader loader(*this, handlers);
@@ -407,7 +496,46 @@ void TForm::Load(const TFormDefinition& definition, const THandlerTable& handler
     OnResize = handler(handlers, definition.OnResize);
 
     FitToScreen(definition.PixelsPerInch, definition.TextHeight);
+    ChainTabOrder();
     UpdateScrollRange();
+}
+
+// Controls without a tab order (labels, shapes, the status bar) take no part.
+TControl* TForm::FirstInTabOrder() const
+{
+    TControl* first = nullptr;
+    for (TControl* control : Controls()) {
+        if (control->TabOrder() < 0 || !control->Visible() || control->Widget()->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (!first || control->TabOrder() < first->TabOrder())
+            first = control;
+    }
+    return first;
+}
+
+void TForm::ChainTabOrder()
+{
+    std::vector<TControl*> chain;
+    for (TControl* control : Controls()) {
+        if (control->TabOrder() >= 0)
+            chain.push_back(control);
+    }
+    std::stable_sort(chain.begin(), chain.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1]->Widget(), chain[i]->Widget());
+}
+
+TControl* TForm::ActiveControl() const
+{
+    const QWidget* focus = Widget()->focusWidget();
+    if (!focus)
+        return nullptr;
+    for (TControl* control : Controls()) {
+        if (control->Widget() == focus || control->Widget()->isAncestorOf(focus))
+            return control;
+    }
+    return nullptr;
 }
 
 void TForm::FitToScreen(int designPixelsPerInch, int designTextHeight)
@@ -439,25 +567,25 @@ void TForm::AfterConstruction()
     created_ = true;
 }
 
-void TForm::Show() { Widget()->show(); }
+void TForm::Show()
+{
+    if (!shown_) {
+        shown_ = true;
+        if (TControl* first = FirstInTabOrder())
+            first->Widget()->setFocus(Qt::OtherFocusReason);
+    }
+    Widget()->show();
+}
 
 void TForm::Close() { Widget()->close(); }
 
-void TForm::WindowShown()
-{
-    // A window manager may frame the window only now; the outer size is the
-    // definition's, so give the frame's room back from the client area.
-    if (Screen().WindowFrame() || outerWidth_ == 0)
-        return;
-    const TFrameMetrics frame = Frame();
-    const int clientWidth = std::max(outerWidth_ - frame.Left - frame.Right, 1);
-    const int clientHeight = std::max(outerHeight_ - frame.Top - frame.Bottom, 1);
-    if (clientWidth != Widget()->width() || clientHeight != Widget()->height())
-        Widget()->resize(clientWidth, clientHeight);
-}
+void TForm::WindowShown() { FrameFromWindowSystem(); }
 
 void TForm::WindowResized()
 {
+    if (Widget()->width() != clientWidth_ || Widget()->height() != clientHeight_)
+        ownSize_ = false;
+    FrameFromWindowSystem();
     UpdateScrollRange();
     if (!created_)
         return;

@@ -14,6 +14,13 @@
 // bars appear when controls reach beyond the client area, and the scroll
 // range is brought up to date after the handler that moved them returns.
 //
+// The frame is learned before the window is shown, so that the outer size is
+// the one the form was given from the first frame on. A frame that arrives
+// or changes later keeps that meaning: until the window is first framed, and
+// while its size is still the one the form gave itself, the client area
+// gives the frame its room back; after that, the client area stays and the
+// outer size follows the frame.
+//
 // Size changes from the windowing system reach OnResize, and only once
 // OnCreate has run.
 class TForm : public TControl {
@@ -57,15 +64,22 @@ public:
     void AfterConstruction();
     bool Created() const { return created_; }
 
+    // The first show gives the focus to the first control in tab order.
     void Show();
     void Close();
+
+    // The control that has the focus within the form, or null.
+    TControl* ActiveControl() const;
 
     // Brings the scroll range and aligned controls up to date now, rather
     // than after the running handler returns.
     void UpdateScrollRange();
 
-    // Toolkit use: the frame, the window's notifications.
-    TFrameMetrics Frame() const;
+    // Toolkit use: the frame, the window's notifications. FrameChanged is
+    // told every time the windowing system sets the frame, even to the value
+    // it had: the first setting after the window is shown says it is framed.
+    TFrameMetrics Frame() const { return frame_; }
+    void FrameChanged(const TFrameMetrics& frame);
     void WindowResized();
     void WindowShown();
 
@@ -76,6 +90,13 @@ protected:
     void ColorChanged() override;
 
 private:
+    void LearnFrame();
+    void FitClientToOuterSize();
+    void ResizeClient();
+    void KeepInsideScreen();
+    void ChainTabOrder();
+    TControl* FirstInTabOrder() const;
+    void FrameFromWindowSystem();
     void FitToScreen(int designPixelsPerInch, int designTextHeight);
     void AlignControls();
     void ScheduleScrollRangeUpdate();
@@ -90,6 +111,15 @@ private:
     bool resizing_ = false;
     bool resizePending_ = false;
     bool rangeUpdatePending_ = false;
+    bool shown_ = false;
+    // The outer size the form last gave itself, and the client size that
+    // made it with the frame then known; ownSize_ holds while the window
+    // still has that size, and ends at the first size change from outside.
     int outerWidth_ = 0;
     int outerHeight_ = 0;
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    bool ownSize_ = true;
+    TFrameMetrics frame_;
+    bool frameSettled_ = false;
 };

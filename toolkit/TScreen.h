@@ -12,6 +12,8 @@ struct TFrameMetrics {
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
+
+    bool operator==(const TFrameMetrics&) const = default;
 };
 
 // What the toolkit measures of the screen: its pixels-per-inch, how tall and

@@ -1,0 +1,210 @@
+#include "X11FrameExtents.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+struct ReplyDeleter {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, ReplyDeleter>;
+
+}  // namespace
+
+struct X11FrameExtents::Connection {
+    xcb_connection_t* xcb = nullptr;
+    xcb_window_t window = 0;
+    xcb_window_t root = 0;
+    xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    xcb_atom_t requestFrameExtents = XCB_ATOM_NONE;
+    xcb_atom_t supported = XCB_ATOM_NONE;
+    xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
+    ChangeHandler onChange;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    ~Connection()
+    {
+        notifier.reset();
+        if (xcb)
+            xcb_disconnect(xcb);
+    }
+
+    bool Broken() const { return xcb_connection_has_error(xcb) != 0; }
+
+    Reply<xcb_get_property_reply_t> Property(xcb_window_t of, xcb_atom_t name, xcb_atom_t type, uint32_t longs)
+    {
+        const auto cookie = xcb_get_property(xcb, 0, of, name, type, 0, longs);
+        return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(xcb, cookie, nullptr));
+    }
+
+    // A window manager that runs names a window of its own on the root, and
+    // that window names itself; a stale name left by one that has gone does not.
+    bool WindowManagerRunning()
+    {
+        const auto onRoot = Property(root, supportingWmCheck, XCB_ATOM_WINDOW, 1);
+        if (!onRoot || onRoot->format != 32 || xcb_get_property_value_length(onRoot.get()) != 4)
+            return false;
+        const xcb_window_t check = *static_cast<const xcb_window_t*>(xcb_get_property_value(onRoot.get()));
+        const auto onCheck = Property(check, supportingWmCheck, XCB_ATOM_WINDOW, 1);
+        return onCheck && onCheck->format == 32 && xcb_get_property_value_length(onCheck.get()) == 4 &&
+               *static_cast<const xcb_window_t*>(xcb_get_property_value(onCheck.get())) == check;
+    }
+
+    bool Supports(xcb_atom_t hint)
+    {
+        const auto list = Property(root, supported, XCB_ATOM_ATOM, 4096);
+        if (!list || list->format != 32)
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(list.get()));
+        const int count = xcb_get_property_value_length(list.get()) / 4;
+        return std::find(atoms, atoms + count, hint) != atoms + count;
+    }
+
+    // _NET_FRAME_EXTENTS holds left, right, top and bottom, in that order.
+    std::optional<TFrameMetrics> Frame()
+    {
+        const auto extents = Property(window, frameExtents, XCB_ATOM_CARDINAL, 4);
+        if (!extents || extents->format != 32 || xcb_get_property_value_length(extents.get()) != 16)
+            return std::nullopt;
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(extents.get()));
+        // A frame is never thousands of pixels wide; a value like that is
+        // garbage, not a frame to size the window by.
+        constexpr uint32_t kLargest = 1024;
+        if (v[0] > kLargest || v[1] > kLargest || v[2] > kLargest || v[3] > kLargest)
+            return std::nullopt;
+        return TFrameMetrics{static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                             static_cast<int>(v[3])};
+    }
+
+    // Takes every event that has arrived; true when one of them says the
+    // window's frame extents were set.
+    bool TakeEvents(bool readSocket)
+    {
+        bool frameSet = false;
+        while (xcb_generic_event_t* event = readSocket ? xcb_poll_for_event(xcb) : xcb_poll_for_queued_event(xcb)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (notice->window == window && notice->atom == frameExtents &&
+                    notice->state == XCB_PROPERTY_NEW_VALUE)
+                    frameSet = true;
+            }
+            std::free(event);
+        }
+        return frameSet;
+    }
+
+    // Events that arrive once the frame is known: each new frame is passed on.
+    void Watch()
+    {
+        if (Broken()) {
+            notifier->setEnabled(false);
+            return;
+        }
+        if (!TakeEvents(true))
+            return;
+        const auto frame = Frame();
+        if (!frame)
+            return;
+        // Every setting counts, even of the same value: a window manager sets
+        // the extents again when it frames the window, which tells that the
+        // window is framed as it was told.
+        if (onChange)
+            onChange(*frame);
+    }
+};
+
+X11FrameExtents::X11FrameExtents(std::unique_ptr<Connection> connection) : c_(std::move(connection)) {}
+
+X11FrameExtents::~X11FrameExtents() = default;
+
+std::unique_ptr<X11FrameExtents> X11FrameExtents::Attach(unsigned long window, ChangeHandler onChange)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || window == 0)
+        return nullptr;
+    auto c = std::make_unique<Connection>();
+    c->xcb = xcb_connect(nullptr, nullptr);
+    if (c->Broken())
+        return nullptr;
+    c->window = static_cast<xcb_window_t>(window);
+    c->onChange = std::move(onChange);
+    const xcb_setup_t* setup = xcb_get_setup(c->xcb);
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (!screens.rem)
+        return nullptr;
+    // The window is Qt's, on Qt's screen; its root is the one to ask.
+    const auto tree = Reply<xcb_query_tree_reply_t>(
+        xcb_query_tree_reply(c->xcb, xcb_query_tree(c->xcb, c->window), nullptr));
+    if (!tree)
+        return nullptr;
+    c->root = tree->root;
+
+    const char* names[] = {"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED",
+                           "_NET_SUPPORTING_WM_CHECK"};
+    xcb_intern_atom_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i)
+        cookies[i] = xcb_intern_atom(c->xcb, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    xcb_atom_t* atoms[] = {&c->frameExtents, &c->requestFrameExtents, &c->supported, &c->supportingWmCheck};
+    for (int i = 0; i < 4; ++i) {
+        const auto reply = Reply<xcb_intern_atom_reply_t>(xcb_intern_atom_reply(c->xcb, cookies[i], nullptr));
+        if (!reply)
+            return nullptr;
+        *atoms[i] = reply->atom;
+    }
+
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c->xcb, c->window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c->xcb);
+
+    Connection* raw = c.get();
+    c->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c->xcb), QSocketNotifier::Read);
+    QObject::connect(c->notifier.get(), &QSocketNotifier::activated, [raw] { raw->Watch(); });
+    return std::unique_ptr<X11FrameExtents>(new X11FrameExtents(std::move(c)));
+}
+
+std::optional<TFrameMetrics> X11FrameExtents::Request(std::chrono::milliseconds timeout)
+{
+    Connection& c = *c_;
+    // Replies read while asking below may bring events with them, which the
+    // socket notifier would not hear of; look at them once the loop is back.
+    QMetaObject::invokeMethod(
+        c.notifier.get(), [&c] { c.Watch(); }, Qt::QueuedConnection);
+    if (!c.WindowManagerRunning())
+        return TFrameMetrics{};
+    if (const auto frame = c.Frame())
+        return frame;
+    if (!c.Supports(c.requestFrameExtents))
+        return std::nullopt;
+
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = c.window;
+    request.type = c.requestFrameExtents;
+    xcb_send_event(c.xcb, 0, c.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(c.xcb);
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (c.TakeEvents(false) || c.TakeEvents(true)) {
+            if (const auto frame = c.Frame())
+                return frame;
+        }
+        if (c.Broken())
+            return std::nullopt;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                               std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd socket{xcb_get_file_descriptor(c.xcb), POLLIN, 0};
+        ::poll(&socket, 1, static_cast<int>(left.count()));
+    }
+}
