@@ -59,17 +59,78 @@ def program_environment(home, display=None):
     return env
 
 
+def all_windows(conn):
+    """Every window on the screen: under a window manager a program's window
+    is inside the manager's frame, not a child of the root."""
+    stack = list(conn.screen().root.query_tree().children)
+    while stack:
+        window = stack.pop()
+        yield window
+        try:
+            stack.extend(window.query_tree().children)
+        except Exception:
+            pass
+
+
 def find_window(conn, title, timeout=20):
     deadline = time.time() + timeout
     while time.time() < deadline:
-        for child in conn.screen().root.query_tree().children:
-            try:
-                if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
-                    return child
-            except Exception:
-                pass
-        time.sleep(0.1)
+        found = find_windows(conn, title)
+        if found:
+            return found[0]
+        time.sleep(0.05)
     raise AssertionError("no window titled %r appeared" % title)
+
+
+def start_window_manager(conn, display, home):
+    """Starts openbox on the display with its own home; returns once it
+    manages the screen (it names its check window on the root)."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "HOME", "XDG_CONFIG_HOME")}
+    env.update(DISPLAY=display, HOME=home)
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check = conn.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    root = conn.screen().root
+    try:
+        wait_for(lambda: manager.poll() is None and root.get_full_property(check, X.AnyPropertyType),
+                 "openbox did not start", 20)
+    except AssertionError:
+        manager.kill()
+        raise
+    return manager
+
+
+def frame_extents(conn, window):
+    """The frame the window manager put around a window (left, right, top,
+    bottom), or none."""
+    prop = window.get_full_property(conn.intern_atom("_NET_FRAME_EXTENTS"), X.AnyPropertyType)
+    return tuple(prop.value) if prop else (0, 0, 0, 0)
+
+
+def outer_size(conn, window):
+    left, right, top, bottom = frame_extents(conn, window)
+    geometry = window.get_geometry()
+    return geometry.width + left + right, geometry.height + top + bottom
+
+
+def atoms(conn, window, name):
+    prop = window.get_full_property(conn.intern_atom(name), X.AnyPropertyType)
+    return [conn.get_atom_name(a) for a in prop.value] if prop else []
+
+
+def client_picture(conn, window):
+    """The window's pixels, read where it is on the screen."""
+    geometry = window.get_geometry()
+    origin = window.translate_coords(conn.screen().root, 0, 0)
+    return region(conn, -origin.x, -origin.y, geometry.width, geometry.height)
+
+
+def ask_window_manager(conn, window, message, data):
+    """A client message to the root, as pagers and task bars send them."""
+    event = protocol.event.ClientMessage(window=window, client_type=conn.intern_atom(message),
+                                         data=(32, (list(data) + [0] * 5)[:5]))
+    conn.screen().root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    conn.flush()
 
 
 def pixel(conn, x, y):
@@ -135,7 +196,7 @@ def close_window(conn, window):
 
 def find_windows(conn, title):
     found = []
-    for child in conn.screen().root.query_tree().children:
+    for child in all_windows(conn):
         try:
             if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
                 found.append(child)

@@ -1,0 +1,178 @@
+// The window's frame as the windowing system reports it, possibly late, and
+// the first show: the outer size the records were captured at stays the
+// reference, whenever the frame arrives.
+
+#include "HiveForTest.h"
+#include "QtTestSupport.h"
+#include "TForm1.h"
+#include "TRegistry.h"
+#include "TScreen.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr TFrameMetrics kNoFrame{0, 0, 0, 0};
+constexpr TFrameMetrics kSizeable{4, 23, 4, 4};
+constexpr TFrameMetrics kThin{1, 20, 1, 5};
+
+// The screen of the definition, with the frame the windowing system is
+// taken to give a window before it has said anything.
+class FramedScreen {
+public:
+    explicit FramedScreen(TFrameMetrics frame) { TScreen::Pin(std::make_unique<TPinnedScreen>(96, 24, frame)); }
+    ~FramedScreen() { TScreen::Pin(std::make_unique<TPinnedScreen>()); }
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// Where each control is and how tall its font is, as a pass leaves them.
+// The status bar keeps to the bottom edge of whatever client area there is,
+// so only its height is its record's.
+std::map<std::string, int> placed(const TForm1& form)
+{
+    std::map<std::string, int> values;
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        const auto* control = dynamic_cast<const TControl*>(form.Components(i));
+        if (!control)
+            continue;
+        const std::string name = control->Name();
+        values[name + "\\Height"] = control->Height();
+        if (control->Align() != TAlign::alNone)
+            continue;
+        values[name + "\\Top"] = control->Top();
+        values[name + "\\Left"] = control->Left();
+        values[name + "\\Width"] = control->Width();
+        if (GetPropInfo(*control, "Font"))
+            values[name + "\\FontHeight"] = control->Font().Height();
+    }
+    return values;
+}
+
+std::map<std::string, int> recorded(const std::map<std::string, int>& names)
+{
+    std::map<std::string, int> values;
+    TRegistry registry(reg::kRead);
+    for (const auto& [path, ignored] : names) {
+        const auto slash = path.rfind('\\');
+        registry.OpenKeyReadOnly("\\FormAutoSize\\" + path.substr(0, slash));
+        values[path] = registry.ReadInteger(path.substr(slash + 1));
+    }
+    return values;
+}
+
+std::unique_ptr<TForm1> shownWindow()
+{
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->AfterConstruction();
+    form->Show();
+    settle();
+    return form;
+}
+
+class WindowFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override { errorBoxes().clear(); }
+    HiveForTest hive_;
+};
+
+// A window manager that did not answer before the window was mapped frames
+// it afterwards: the client area gives the frame its room, the outer size
+// stays the one captured, and the pass there gives back every record.
+TEST_F(WindowFrameTest, AFrameThatArrivesAfterTheFirstShowKeepsTheCapturedOuterSize)
+{
+    struct Case {
+        const char* what;
+        TFrameMetrics assumed, actual;
+    };
+    for (const Case& c : {Case{"none assumed", kNoFrame, kSizeable}, Case{"another assumed", kSizeable, kThin}}) {
+        FramedScreen screen(c.assumed);
+        const auto form = shownWindow();
+        const std::map<std::string, int> atCapture = placed(*form);
+        ASSERT_EQ(form->Width(), 800) << c.what;
+        ASSERT_EQ(form->Height(), 600) << c.what;
+
+        form->FrameChanged(c.actual);
+        settle();
+        EXPECT_EQ(form->Width(), 800) << c.what;
+        EXPECT_EQ(form->Height(), 600) << c.what;
+        EXPECT_EQ(form->Widget()->width(), 800 - c.actual.Left - c.actual.Right) << c.what;
+        EXPECT_EQ(form->Widget()->height(), 600 - c.actual.Top - c.actual.Bottom) << c.what;
+        EXPECT_EQ(placed(*form), recorded(atCapture)) << c.what;
+        EXPECT_EQ(form->StatusBar1->Top() + form->StatusBar1->Height(), form->ClientHeight()) << c.what;
+        EXPECT_TRUE(errorBoxes().empty()) << c.what;
+        form->Close();
+    }
+}
+
+// Once the window is framed, or once anything but the form has sized it
+// (the user, a maximise), a new frame leaves the client area alone: the
+// outer size follows the frame, a pass scales by it, and back at the
+// captured outer size every record comes back.
+TEST_F(WindowFrameTest, ALaterFrameChangesTheOuterSizeAndNeverTheClientArea)
+{
+    FramedScreen screen(kSizeable);
+    struct Case {
+        const char* what;
+        void (*before)(TForm1&);
+    };
+    const Case cases[] = {
+        {"framed as assumed", [](TForm1& form) { form.FrameChanged(kSizeable); }},
+        {"sized by the user",
+         [](TForm1& form) {
+             form.Widget()->resize(900, 650);
+             form.WindowResized();
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto form = shownWindow();
+        const std::map<std::string, int> atCapture = placed(*form);
+        c.before(*form);
+        settle();
+        const int clientWidth = form->Widget()->width();
+        const int clientHeight = form->Widget()->height();
+
+        form->FrameChanged(kThin);
+        settle();
+        EXPECT_EQ(form->Widget()->width(), clientWidth) << c.what;
+        EXPECT_EQ(form->Widget()->height(), clientHeight) << c.what;
+        EXPECT_EQ(form->Width(), clientWidth + 2) << c.what;
+        EXPECT_EQ(form->Height(), clientHeight + 25) << c.what;
+        // The pass the new outer size brought.
+        EXPECT_EQ(form->Shape1->Left(), static_cast<int>(static_cast<long long>(form->Width()) *
+                                                         recorded(atCapture).at("Shape1\\Left") / 800))
+            << c.what;
+
+        form->SetBounds(form->Left(), form->Top(), 800, 600);
+        form->WindowResized();
+        settle();
+        EXPECT_EQ(placed(*form), recorded(atCapture)) << c.what;
+        form->Close();
+    }
+}
+
+TEST_F(WindowFrameTest, TheFirstShowFocusesTheFirstControlInTabOrderAndTheWindowIsOnTheScreen)
+{
+    const auto form = shownWindow();
+    EXPECT_EQ(form->ActiveControl(), form->Button1);
+    EXPECT_EQ(form->Widget()->focusWidget(), form->Button1->Widget());
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(QRect(form->Left(), form->Top(), form->Width(), form->Height())))
+        << form->Left() << "," << form->Top() << " in " << area.width() << "x" << area.height();
+    form->Close();
+}
+
+}  // namespace
