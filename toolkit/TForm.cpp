@@ -270,7 +270,7 @@ void TForm::LearnFrame()
         return;
     }
     w_->frameExtents =
-        X11FrameExtents::Attach(Widget()->winId(), [this](const TFrameMetrics& frame) { FrameChanged(frame); });
+        X11FrameExtents::Attach(*Widget(), [this](const TFrameMetrics& frame) { FrameChanged(frame); });
     if (!w_->frameExtents)
         return;
     if (const auto frame = w_->frameExtents->Request(kFrameAnswerWait))

@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -20,6 +22,7 @@ using Reply = std::unique_ptr<T, ReplyDeleter>;
 }  // namespace
 
 struct X11FrameExtents::Connection {
+    const QWidget* widget = nullptr;
     xcb_connection_t* xcb = nullptr;
     xcb_window_t window = 0;
     xcb_window_t root = 0;
@@ -68,7 +71,10 @@ struct X11FrameExtents::Connection {
         return std::find(atoms, atoms + count, hint) != atoms + count;
     }
 
-    // _NET_FRAME_EXTENTS holds left, right, top and bottom, in that order.
+    // _NET_FRAME_EXTENTS holds left, right, top and bottom, in that order,
+    // in the screen's pixels. Scaled to the window's logical pixels, each
+    // pair is rounded as a whole, so that the outer size comes out as close
+    // to the device pixels the frame takes as logical pixels can say.
     std::optional<TFrameMetrics> Frame()
     {
         const auto extents = Property(window, frameExtents, XCB_ATOM_CARDINAL, 4);
@@ -80,8 +86,10 @@ struct X11FrameExtents::Connection {
         constexpr uint32_t kLargest = 1024;
         if (v[0] > kLargest || v[1] > kLargest || v[2] > kLargest || v[3] > kLargest)
             return std::nullopt;
-        return TFrameMetrics{static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
-                             static_cast<int>(v[3])};
+        const double ratio = widget->devicePixelRatioF() > 0 ? widget->devicePixelRatioF() : 1.0;
+        auto logical = [ratio](uint32_t pixels) { return static_cast<int>(std::lround(pixels / ratio)); };
+        const int left = logical(v[0]), top = logical(v[2]);
+        return TFrameMetrics{left, top, logical(v[0] + v[1]) - left, logical(v[2] + v[3]) - top};
     }
 
     // Takes every event that has arrived; true when one of them says the
@@ -125,14 +133,18 @@ X11FrameExtents::X11FrameExtents(std::unique_ptr<Connection> connection) : c_(st
 
 X11FrameExtents::~X11FrameExtents() = default;
 
-std::unique_ptr<X11FrameExtents> X11FrameExtents::Attach(unsigned long window, ChangeHandler onChange)
+std::unique_ptr<X11FrameExtents> X11FrameExtents::Attach(QWidget& widget, ChangeHandler onChange)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || window == 0)
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const WId window = widget.winId();
+    if (window == 0)
         return nullptr;
     auto c = std::make_unique<Connection>();
     c->xcb = xcb_connect(nullptr, nullptr);
     if (c->Broken())
         return nullptr;
+    c->widget = &widget;
     c->window = static_cast<xcb_window_t>(window);
     c->onChange = std::move(onChange);
     const xcb_setup_t* setup = xcb_get_setup(c->xcb);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 // What an X11 window manager says about the frame it puts around one
 // top-level window, through the freedesktop window-manager hints.
 //
@@ -24,8 +26,9 @@ public:
     using ChangeHandler = std::function<void(const TFrameMetrics&)>;
 
     // Null when the application does not run on X11 or the server cannot be
-    // reached. `window` is the X window of the unmapped top-level.
-    static std::unique_ptr<X11FrameExtents> Attach(unsigned long window, ChangeHandler onChange);
+    // reached. `window` is the unmapped top-level; its native window is made
+    // here if it has none yet. Frames are reported in its logical pixels.
+    static std::unique_ptr<X11FrameExtents> Attach(QWidget& window, ChangeHandler onChange);
     ~X11FrameExtents();
 
     X11FrameExtents(const X11FrameExtents&) = delete;
