@@ -3,6 +3,7 @@
 
 #include "HiveForTest.h"
 #include "QtTestSupport.h"
+#include "RecordedValues.h"
 #include "Relayout.h"
 #include "TApplication.h"
 #include "TForm1.h"
@@ -71,17 +72,7 @@ Values held(const TForm1& form)
 }
 
 // The recorded values that a pass reads back, named as held() names them.
-Values recorded(const Values& names)
-{
-    Values values;
-    TRegistry registry(reg::kRead);
-    for (const auto& [path, ignored] : names) {
-        const auto slash = path.rfind('\\');
-        registry.OpenKeyReadOnly("\\FormAutoSize\\" + path.substr(0, slash));
-        values[path] = registry.ReadInteger(path.substr(slash + 1));
-    }
-    return values;
-}
+Values recorded(const Values& names) { return recordedValues(names); }
 
 class RelayoutTest : public ::testing::Test {
 protected:

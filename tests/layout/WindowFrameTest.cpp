@@ -4,8 +4,8 @@
 
 #include "HiveForTest.h"
 #include "QtTestSupport.h"
+#include "RecordedValues.h"
 #include "TForm1.h"
-#include "TRegistry.h"
 #include "TScreen.h"
 
 #include <QApplication>
@@ -61,18 +61,6 @@ std::map<std::string, int> placed(const TForm1& form)
     return values;
 }
 
-std::map<std::string, int> recorded(const std::map<std::string, int>& names)
-{
-    std::map<std::string, int> values;
-    TRegistry registry(reg::kRead);
-    for (const auto& [path, ignored] : names) {
-        const auto slash = path.rfind('\\');
-        registry.OpenKeyReadOnly("\\FormAutoSize\\" + path.substr(0, slash));
-        values[path] = registry.ReadInteger(path.substr(slash + 1));
-    }
-    return values;
-}
-
 std::unique_ptr<TForm1> shownWindow()
 {
     auto form = std::make_unique<TForm1>(nullptr);
@@ -110,7 +98,7 @@ TEST_F(WindowFrameTest, AFrameThatArrivesAfterTheFirstShowKeepsTheCapturedOuterS
         EXPECT_EQ(form->Height(), 600) << c.what;
         EXPECT_EQ(form->Widget()->width(), 800 - c.actual.Left - c.actual.Right) << c.what;
         EXPECT_EQ(form->Widget()->height(), 600 - c.actual.Top - c.actual.Bottom) << c.what;
-        EXPECT_EQ(placed(*form), recorded(atCapture)) << c.what;
+        EXPECT_EQ(placed(*form), recordedValues(atCapture)) << c.what;
         EXPECT_EQ(form->StatusBar1->Top() + form->StatusBar1->Height(), form->ClientHeight()) << c.what;
         EXPECT_TRUE(errorBoxes().empty()) << c.what;
         form->Close();
@@ -152,13 +140,13 @@ TEST_F(WindowFrameTest, ALaterFrameChangesTheOuterSizeAndNeverTheClientArea)
         EXPECT_EQ(form->Height(), clientHeight + 25) << c.what;
         // The pass the new outer size brought.
         EXPECT_EQ(form->Shape1->Left(), static_cast<int>(static_cast<long long>(form->Width()) *
-                                                         recorded(atCapture).at("Shape1\\Left") / 800))
+                                                         recordedValues(atCapture).at("Shape1\\Left") / 800))
             << c.what;
 
         form->SetBounds(form->Left(), form->Top(), 800, 600);
         form->WindowResized();
         settle();
-        EXPECT_EQ(placed(*form), recorded(atCapture)) << c.what;
+        EXPECT_EQ(placed(*form), recordedValues(atCapture)) << c.what;
         form->Close();
     }
 }
