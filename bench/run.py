@@ -20,6 +20,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SIZES = ((800, 600), (1600, 1200))
 
 
 def run_json(command, env=None):
@@ -138,6 +139,142 @@ def startup_and_memory(build, runs):
     return startups, peaks
 
 
+def client_window(conn, title, pid):
+    """The program's own window, which the window manager has put in a frame."""
+    import xsession
+
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        found = xsession.windows_of(conn, title, pid)
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise RuntimeError("no window titled %r appeared" % title)
+
+
+def covers(rectangles, width, height):
+    """Whether the rectangles (x, y, w, h) together hold every pixel of a
+    width by height area."""
+    xs = sorted({min(max(v, 0), width) for x, _, w, _ in rectangles for v in (x, x + w)} | {0, width})
+    ys = sorted({min(max(v, 0), height) for _, y, _, h in rectangles for v in (y, y + h)} | {0, height})
+    return all(any(x <= x0 and x1 <= x + w and y <= y0 and y1 <= y + h for x, y, w, h in rectangles)
+               for x0, x1 in zip(xs, xs[1:]) for y0, y1 in zip(ys, ys[1:]))
+
+
+def next_event(conn, deadline):
+    while not conn.pending_events():
+        left = deadline - time.perf_counter()
+        if left <= 0:
+            return None
+        select.select([conn], [], [], left)
+    return conn.next_event()
+
+
+def repaint_latencies(conn, window, width, height, changes, warm_up=10):
+    """For each of a stream of size changes alternating around width by
+    height, in seconds from its configure request: the server's notice that
+    the window has its new size, the frame that repaints the whole window at
+    that size, and the last repaint before the window falls quiet.
+
+    The window is watched with raw-rectangle damage: every drawing on it is
+    reported with the rectangle drawn and the window's size at that moment,
+    in the same stream as the ConfigureNotify that says the server has
+    resized it, so no re-arming is needed between changes. A frame is done
+    when, after that notice, the rectangles drawn at the new size cover every
+    pixel of the window; drawings before the notice (the window manager's
+    border sliding over the client) do not count. Between changes the window
+    must stay quiet for 10 ms, so that a late repaint of one size is never
+    taken for the frame of the next. The first changes are left out: they
+    pay for buffers and caches that grow once."""
+    from Xlib import X
+    from Xlib.ext import damage
+
+    conn.damage_query_version()
+    window.change_attributes(event_mask=X.StructureNotifyMask)
+    watch = window.damage_create(damage.DamageReportRawRectangles)
+    drawn_event = conn.extension_event.DamageNotify
+    conn.sync()
+    screen = conn.screen()
+    changes_seen = []
+    for step in range(warm_up + changes):
+        offset = (1, -1, 0)[step % 3]
+        size = (width + offset, height + offset)
+        started = time.perf_counter()
+        window.configure(width=size[0], height=size[1])
+        conn.flush()
+        deadline, notice, drawn = started + 10, None, []
+        while True:
+            event = next_event(conn, deadline)
+            now = time.perf_counter()
+            if event is None:
+                raise RuntimeError("no repainted frame at %dx%d" % size)
+            if event.type == X.ConfigureNotify and not event.send_event and event.window == window:
+                notice = now if (event.width, event.height) == size else None
+            elif notice and event.type == drawn_event:
+                area, geometry = event.area, event.drawable_geometry
+                if (geometry.width, geometry.height) != size:
+                    continue
+                # Damage is clipped to what the screen shows.
+                if (geometry.x < 0 or geometry.y < 0 or geometry.x + size[0] > screen.width_in_pixels
+                        or geometry.y + size[1] > screen.height_in_pixels):
+                    raise RuntimeError("the window reaches beyond the screen")
+                drawn.append((area.x, area.y, area.width, area.height))
+                if covers(drawn, *size):
+                    frame = last = now
+                    break
+        quiet_until = time.perf_counter() + 0.01
+        while (event := next_event(conn, quiet_until)) is not None:
+            if event.type == drawn_event:
+                last = time.perf_counter()
+            quiet_until = time.perf_counter() + 0.01
+        if step >= warm_up:
+            changes_seen.append((notice - started, frame - started, last - started))
+    geometry = window.get_geometry()
+    if (geometry.width, geometry.height) != size:
+        raise RuntimeError("the window ended at %dx%d, not %dx%d" % (geometry.width, geometry.height, *size))
+    conn.damage_destroy(watch)
+    conn.sync()
+    return changes_seen
+
+
+def size_change_to_frame(build, changes):
+    """The time from a configure request to the repainted frame, under
+    openbox on Xvfb, for the program and for a bare Qt window, at two sizes."""
+    sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+    from Xlib import display as xdisplay
+    import xsession
+
+    programs = (("program", os.path.join(build, "app", "formautosize"), "Form1"),
+                ("bare window", os.path.join(build, "bench", "bare_window"), "BareWindow"))
+    home = tempfile.mkdtemp(prefix="fas-bench-")
+    server, name = xsession.start_xvfb()
+    figures = {}
+    try:
+        conn = xdisplay.Display(name)
+        os.makedirs(os.path.join(home, "openbox"), exist_ok=True)
+        manager = xsession.start_window_manager(conn, name, os.path.join(home, "openbox"))
+        try:
+            for label, program, title in programs:
+                env = xsession.program_environment(os.path.join(home, label), name)
+                with xsession.running([program], env) as app:
+                    window = client_window(conn, title, app.pid)
+                    # Room on the screen for the larger size and its frame.
+                    window.configure(x=0, y=0)
+                    conn.sync()
+                    for size in SIZES:
+                        figures[(label, size)] = repaint_latencies(conn, window, *size, changes,
+                                                                   warm_up=min(10, changes))
+        finally:
+            manager.kill()
+            manager.wait()
+            conn.close()
+    finally:
+        server.kill()
+        server.wait()
+        shutil.rmtree(home, ignore_errors=True)
+    return figures
+
+
 def spread(values):
     if len(values) < 2:
         return "—"
@@ -163,6 +300,7 @@ def main():
     stores = store_pass(options.build, options.win64, 20 if options.quick else 4000)
     window = layout(options.build, options.quick)
     startups, peaks = startup_and_memory(options.build, 1 if options.quick else 15)
+    frames = size_change_to_frame(options.build, 20 if options.quick else 200)
 
     hive = stores["hive file"]["median_us"]
     memory = stores["in-memory hive"]["median_us"]
@@ -204,6 +342,22 @@ def main():
     peak = statistics.median(peaks)
     rows.append(("peak memory (VmHWM)", "%.1f MB" % peak,
                  "%.1f – %.1f MB" % (min(peaks), max(peaks)) if len(peaks) > 1 else "—", "", goal(peak < 60, "< 60 MB")))
+
+    for width, height in SIZES:
+        program = frames[("program", (width, height))]
+        bare = frames[("bare window", (width, height))]
+        frame = [change[1] * 1e6 for change in program]
+        last = [change[2] * 1e6 for change in program]
+        floor = [change[1] * 1e6 for change in bare]
+        notice = statistics.median(change[0] for change in bare) * 1e6
+        limit = 4000 if (width, height) == (1600, 1200) else None
+        rows.append(("size change to repainted frame, %d×%d (openbox)" % (width, height),
+                     fmt(statistics.median(frame)), spread(frame),
+                     "%.2f× the bare window" % (statistics.median(frame) / statistics.median(floor)),
+                     goal(statistics.median(frame) <= limit, "≤ 4 ms") if limit else ""))
+        rows.append(("the same, to its last repaint", fmt(statistics.median(last)), spread(last), "", ""))
+        rows.append(("the same, bare Qt window", fmt(statistics.median(floor)), spread(floor),
+                     "the resize notice after %s" % fmt(notice), ""))
 
     print("| measurement | median | spread | ratio | goal |")
     print("|---|---|---|---|---|")
