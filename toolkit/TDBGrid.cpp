@@ -1,5 +1,6 @@
 #include "TDBGrid.h"
 
+#include "GridTableWidget.h"
 #include "QtBridge.h"
 
 #include <QHeaderView>
@@ -67,7 +68,7 @@ void TColumn::SetVisible(bool visible)
     Notify();
 }
 
-TDBGrid::TDBGrid(TComponent* AOwner) : TControl(AOwner, new QTableWidget(0, 0))
+TDBGrid::TDBGrid(TComponent* AOwner) : TControl(AOwner, new toolkit::GridTableWidget(0, 0))
 {
     QTableWidget* grid = table(Widget());
     grid->verticalHeader()->setFixedWidth(kIndicatorWidth);

@@ -1,5 +1,6 @@
 #include "TEdit.h"
 
+#include "CrispStyle.h"
 #include "QtBridge.h"
 #include "TScreen.h"
 
@@ -11,6 +12,7 @@ QLineEdit* line(QWidget* widget) { return static_cast<QLineEdit*>(widget); }
 
 TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, new QLineEdit)
 {
+    toolkit::useCrispStyle(Widget());
     SetColor(clWindow);
     FontChanged();
 }

@@ -1,5 +1,6 @@
 #include "TMemo.h"
 
+#include "CrispStyle.h"
 #include "QtBridge.h"
 
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@ QPlainTextEdit* editor(QWidget* widget) { return static_cast<QPlainTextEdit*>(wi
 
 TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, new QPlainTextEdit)
 {
+    toolkit::useCrispStyle(Widget());
     SetColor(clWindow);
     FontChanged();
 }

@@ -1,5 +1,6 @@
 #include "TPanel.h"
 
+#include "CrispStyle.h"
 #include "QtBridge.h"
 
 #include <QLabel>
@@ -10,6 +11,7 @@ QLabel* face(QWidget* widget) { return static_cast<QLabel*>(widget); }
 
 TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, new QLabel)
 {
+    toolkit::useCrispStyle(Widget());
     face(Widget())->setFrameStyle(QFrame::Panel | QFrame::Raised);
     face(Widget())->setLineWidth(1);
     face(Widget())->setAlignment(Qt::AlignCenter);

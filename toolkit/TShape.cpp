@@ -1,5 +1,6 @@
 #include "TShape.h"
 
+#include "DevicePixels.h"
 #include "QtBridge.h"
 
 #include <QPainter>
@@ -25,12 +26,14 @@ protected:
         }
         painter.setBrush(shape_.brushStyle_ == TBrushStyle::bsSolid ? QBrush(toolkit::toQColor(shape_.brushColor_))
                                                                      : QBrush(Qt::NoBrush));
+        if (toolkit::fractionalScale(painter)) {
+            paintOnDevicePixels(painter, pen);
+            return;
+        }
         // The pen is drawn inside the bounds, as the platform draws it.
         const int inset = pen / 2;
         QRect area = rect().adjusted(inset, inset, -inset - (pen > 0 ? pen % 2 : 0), -inset - (pen > 0 ? pen % 2 : 0));
-        const bool square = shape_.shape_ == TShapeType::stSquare || shape_.shape_ == TShapeType::stRoundSquare ||
-                            shape_.shape_ == TShapeType::stCircle;
-        if (square) {
+        if (square()) {
             const int side = std::min(area.width(), area.height());
             area = QRect(area.x() + (area.width() - side) / 2, area.y() + (area.height() - side) / 2, side, side);
         }
@@ -49,6 +52,52 @@ protected:
     }
 
 private:
+    bool square() const
+    {
+        return shape_.shape_ == TShapeType::stSquare || shape_.shape_ == TShapeType::stRoundSquare ||
+               shape_.shape_ == TShapeType::stCircle;
+    }
+
+    // The same figure with the widget's bounds and the pen's width rounded
+    // to device pixels; the pen stays inside the bounds. A solid rectangle's
+    // edges are filled, so each is exactly the pen's width on every side.
+    void paintOnDevicePixels(QPainter& painter, int pen) const
+    {
+        const toolkit::DevicePixels device(painter);
+        QRect area = device.rect(rect());
+        if (square()) {
+            const int side = std::min(area.width(), area.height());
+            area = QRect(area.x() + (area.width() - side) / 2, area.y() + (area.height() - side) / 2, side, side);
+        }
+        const int width = pen > 0 ? device.lineWidth(pen) : 0;
+        const QColor color = toolkit::toQColor(shape_.penColor_);
+        const bool rectangle = shape_.shape_ == TShapeType::stRectangle || shape_.shape_ == TShapeType::stSquare;
+        if (rectangle && (width == 0 || shape_.penStyle_ == TPenStyle::psSolid)) {
+            device.fill(area, painter.brush());
+            device.frame(area, width, color, color);
+            return;
+        }
+        if (width > 0) {
+            QPen qpen = painter.pen();
+            qpen.setWidth(width);
+            painter.setPen(qpen);
+        }
+        const qreal half = width / 2.0;
+        const QRectF path = QRectF(area).adjusted(half, half, -half, -half);
+        switch (shape_.shape_) {
+        case TShapeType::stRectangle:
+        case TShapeType::stSquare: painter.drawRect(path); break;
+        case TShapeType::stRoundRect:
+        case TShapeType::stRoundSquare: {
+            const qreal radius = std::min(path.width(), path.height()) / 4;
+            painter.drawRoundedRect(path, radius, radius);
+            break;
+        }
+        case TShapeType::stEllipse:
+        case TShapeType::stCircle: painter.drawEllipse(path); break;
+        }
+    }
+
     const TShape& shape_;
 };
 

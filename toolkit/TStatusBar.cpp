@@ -1,5 +1,6 @@
 #include "TStatusBar.h"
 
+#include "DevicePixels.h"
 #include "QtBridge.h"
 #include "TScreen.h"
 
@@ -31,6 +32,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        const bool onDevicePixels = toolkit::fractionalScale(painter);
         const QPalette& colors = palette();
         const TStatusPanels& panels = bar_.Panels();
         int x = 0;
@@ -38,12 +40,20 @@ protected:
             const bool last = i == panels.Count() - 1;
             const int right = last ? width() : x + panels[i]->Width();
             const QRect cell(x, 2, right - x - 2, height() - 2);
-            painter.setPen(colors.color(QPalette::Dark));
-            painter.drawLine(cell.topLeft(), cell.topRight());
-            painter.drawLine(cell.topLeft(), cell.bottomLeft());
-            painter.setPen(colors.color(QPalette::Light));
-            painter.drawLine(cell.bottomLeft(), cell.bottomRight());
-            painter.drawLine(cell.topRight(), cell.bottomRight());
+            if (onDevicePixels) {
+                // At a fractional ratio the lines above would fall between
+                // device pixels; the cell's edges are rounded instead.
+                const toolkit::DevicePixels device(painter);
+                device.frame(device.rect(cell), device.lineWidth(), colors.color(QPalette::Dark),
+                             colors.color(QPalette::Light));
+            } else {
+                painter.setPen(colors.color(QPalette::Dark));
+                painter.drawLine(cell.topLeft(), cell.topRight());
+                painter.drawLine(cell.topLeft(), cell.bottomLeft());
+                painter.setPen(colors.color(QPalette::Light));
+                painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+                painter.drawLine(cell.topRight(), cell.bottomRight());
+            }
             painter.setPen(colors.color(QPalette::WindowText));
             painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              toolkit::toQString(panels[i]->Text()));

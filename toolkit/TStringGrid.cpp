@@ -1,5 +1,6 @@
 #include "TStringGrid.h"
 
+#include "GridTableWidget.h"
 #include "QtBridge.h"
 
 #include <QHeaderView>
@@ -16,7 +17,7 @@ void setDefaultRowHeight(TObject& o, int v) { static_cast<TStringGrid&>(o).SetDe
 
 }  // namespace
 
-TStringGrid::TStringGrid(TComponent* AOwner) : TControl(AOwner, new QTableWidget(5, 5))
+TStringGrid::TStringGrid(TComponent* AOwner) : TControl(AOwner, new toolkit::GridTableWidget(5, 5))
 {
     QTableWidget* grid = table(Widget());
     grid->horizontalHeader()->hide();

@@ -14,11 +14,12 @@ import zlib
 from Xlib import X, protocol
 
 
-def start_xvfb():
-    """Starts Xvfb on a free display; returns the process and the display name."""
+def start_xvfb(width=2000, height=1400):
+    """Starts Xvfb with a screen of the given size on a free display; returns
+    the process and the display name."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2000x1400x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""

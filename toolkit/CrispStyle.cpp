@@ -1,0 +1,211 @@
+#include "CrispStyle.h"
+
+#include "DevicePixels.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLinearGradient>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+#include <algorithm>
+#include <utility>
+
+namespace toolkit {
+
+namespace {
+
+// Fusion's colours, as Qt 6's Fusion computes them, so that the frames drawn
+// here match the ones Fusion draws at whole ratios.
+QColor outline(const QPalette& palette)
+{
+    if (palette.window().style() == Qt::TexturePattern)
+        return QColor(0, 0, 0, 160);
+    return palette.window().color().darker(140);
+}
+
+QColor highlightedOutline(const QPalette& palette)
+{
+    QColor color = palette.color(QPalette::Highlight).darker(125);
+    if (color.value() > 160)
+        color.setHsl(color.hue(), color.saturation(), 160);
+    return color;
+}
+
+QColor buttonColor(const QPalette& palette)
+{
+    QColor color = palette.button().color();
+    const int gray = qGray(color.rgb());
+    color = color.lighter(100 + std::max(1, (180 - gray) / 6));
+    color.setHsv(color.hue(), static_cast<int>(color.saturation() * 0.75), color.value());
+    return color;
+}
+
+QColor mergedColors(const QColor& a, const QColor& b, int factor)
+{
+    QColor color = a;
+    color.setRed(a.red() * factor / 100 + b.red() * (100 - factor) / 100);
+    color.setGreen(a.green() * factor / 100 + b.green() * (100 - factor) / 100);
+    color.setBlue(a.blue() * factor / 100 + b.blue() * (100 - factor) / 100);
+    return color;
+}
+
+const QColor kInnerContrastLine(255, 255, 255, 30);
+const QColor kTopShadow(0, 0, 0, 18);
+const QColor kSectionSeparator(0, 0, 0, 40);
+
+// The logical rectangle inside a frame `width` logical pixels wide.
+QRect inside(const QRect& outer, int width) { return outer.adjusted(width, width, -width, -width); }
+
+// The frame of a scroll area: Fusion's single line, here against the
+// viewport and scroll bars it surrounds.
+void drawScrollAreaFrame(const QStyleOption& option, QPainter& painter)
+{
+    const DevicePixels device(painter);
+    const QColor color = outline(option.palette).lighter(108);
+    device.frame(device.frameAround(inside(option.rect, 1)), device.lineWidth(), color, color);
+}
+
+// The edit box's outline with Fusion's rounded corners. The straight parts of
+// the stroke lie on whole device pixels, so antialiasing only softens the
+// corners and leaves every edge fully covered.
+void drawLineEditFrame(const QStyleOption& option, QPainter& painter)
+{
+    const DevicePixels device(painter);
+    const bool focus = option.state & QStyle::State_HasFocus;
+    const int width = device.lineWidth();
+    const QRect& r = option.rect;
+    const QRect frame = device.frameAround(inside(r, 1));
+    QPainter& p = device.painter();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    const qreal half = width / 2.0;
+    const qreal radius = 2 * device.scale();
+    p.setPen(QPen(focus ? highlightedOutline(option.palette) : outline(option.palette), width));
+    p.drawRoundedRect(QRectF(frame).adjusted(half, half, -half, -half), radius, radius);
+    if (focus) {
+        QColor soft = highlightedOutline(option.palette);
+        soft.setAlpha(40);
+        p.setPen(QPen(soft, width));
+        p.drawRoundedRect(QRectF(frame).adjusted(width + half, width + half, -width - half, -width - half),
+                          radius - width, radius - width);
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int left = device.x(r.left() + 2);
+    device.fill(QRect(left, frame.top() + width, device.x(r.left() + r.width() - 2) - left, width), kTopShadow);
+}
+
+// A QFrame panel (the toolkit's TPanel): a shade panel as qDrawShadePanel
+// draws it, light above and left when raised, dark when sunken.
+void drawPanel(const QStyleOptionFrame& option, QPainter& painter, const QWidget* widget)
+{
+    const DevicePixels device(painter);
+    QColor topLeft = option.palette.light().color();
+    QColor bottomRight = option.palette.dark().color();
+    if (option.state & QStyle::State_Sunken) {
+        std::swap(topLeft, bottomRight);
+    } else if (!(option.state & QStyle::State_Raised)) {
+        topLeft = bottomRight = option.palette.color(widget ? widget->foregroundRole() : QPalette::WindowText);
+    }
+    const int width = device.lineWidth(option.lineWidth);
+    const QRect inner = device.rect(inside(option.rect, option.lineWidth));
+    device.frame(inner.adjusted(-width, -width, width, width), width, topLeft, bottomRight);
+}
+
+// One title of a grid, Fusion's gradient and lines painted in device pixels
+// instead of through Fusion's cached pixmap, which is drawn at a fractional
+// position and so loses a column of the bottom line at every section edge.
+void drawHeaderSection(const QStyleOptionHeader& header, QPainter& painter)
+{
+    const DevicePixels device(painter);
+    const int width = device.lineWidth();
+    const QRect area = device.rect(header.rect);
+    QColor start = buttonColor(header.palette).lighter(104);
+    QColor stop = buttonColor(header.palette).darker(102);
+    const auto* v2 = qstyleoption_cast<const QStyleOptionHeaderV2*>(&header);
+    if (v2 && v2->isSectionDragTarget) {
+        stop = start.darker(130);
+        start = start.darker(130);
+    }
+    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+    if (header.palette.window().gradient()) {
+        gradient.setStops(header.palette.window().gradient()->stops());
+    } else {
+        gradient.setColorAt(0, start);
+        gradient.setColorAt(0.5, mergedColors(start, stop, 60));
+        gradient.setColorAt(0.501, mergedColors(start, stop, 40));
+        gradient.setColorAt(0.92, stop);
+        gradient.setColorAt(1, stop.darker(104));
+    }
+    device.fill(area, gradient);
+    device.fill(QRect(area.left(), area.top(), area.width(), width), kInnerContrastLine);
+    device.fill(QRect(area.left(), area.bottom() - width + 1, area.width(), width), outline(header.palette));
+    const int above = area.height() - width;
+    if (header.orientation == Qt::Horizontal && header.position != QStyleOptionHeader::End &&
+        header.position != QStyleOptionHeader::OnlyOneSection) {
+        device.fill(QRect(area.right() - width + 1, area.top(), width, above), kSectionSeparator);
+        device.fill(QRect(area.right() - 2 * width + 1, area.top(), width, above), kInnerContrastLine);
+    } else if (header.orientation == Qt::Vertical) {
+        device.fill(QRect(area.right() - width + 1, area.top(), width, area.height()), outline(header.palette));
+    }
+}
+
+}  // namespace
+
+CrispStyle::CrispStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+void CrispStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const
+{
+    if (option && painter && fractionalScale(*painter)) {
+        switch (element) {
+        case PE_Frame:
+            // Fusion draws a combo box's popup frame as a menu panel.
+            if (widget && widget->inherits("QComboBoxPrivateContainer"))
+                break;
+            drawScrollAreaFrame(*option, *painter);
+            return;
+        case PE_FrameLineEdit:
+            drawLineEditFrame(*option, *painter);
+            return;
+        default:
+            break;
+        }
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void CrispStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const
+{
+    if (option && painter && fractionalScale(*painter)) {
+        if (element == CE_ShapedFrame) {
+            const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+            if (frame && frame->frameShape == QFrame::Panel && frame->lineWidth > 0) {
+                drawPanel(*frame, *painter, widget);
+                return;
+            }
+        } else if (element == CE_HeaderSection) {
+            if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
+                drawHeaderSection(*header, *painter);
+                return;
+            }
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void useCrispStyle(QWidget* widget)
+{
+    // One style for the application, freed with it; a later application
+    // (the in-process tests make several) gets a new one.
+    static QPointer<CrispStyle> style;
+    if (!style) {
+        style = new CrispStyle;
+        style->setParent(qApp);
+    }
+    widget->setStyle(style);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,35 @@
+#pragma once
+
+// The style the toolkit's framed controls are drawn with. Only the toolkit's
+// own sources include this header.
+
+#include <QProxyStyle>
+
+class QWidget;
+
+namespace toolkit {
+
+// Fusion, except that at a fractional device pixel ratio the frames and
+// bevels of the toolkit's controls (scroll areas such as the memo and the
+// grids, the edit box, panels, grid titles) are drawn on whole device pixels.
+// Fusion draws them one logical pixel wide at logical coordinates; at a
+// ratio such as 1.25 such a line falls between device pixels, and the
+// rasteriser drops it or spreads it over two rows, differently on each side.
+// At whole ratios every call goes to Fusion unchanged.
+class CrispStyle final : public QProxyStyle {
+public:
+    CrispStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+// Makes a widget use the application's one CrispStyle. The application's own
+// style stays Fusion, and so does every widget not handed to this function:
+// scroll bars, for one, shade their handles differently under a style of
+// their own.
+void useCrispStyle(QWidget* widget);
+
+}  // namespace toolkit

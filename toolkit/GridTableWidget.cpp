@@ -1,0 +1,113 @@
+#include "GridTableWidget.h"
+
+#include "CrispStyle.h"
+#include "DevicePixels.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <algorithm>
+#include <vector>
+
+namespace toolkit {
+
+namespace {
+
+// A visible row or column: where it starts in the viewport and how long it is.
+struct Section {
+    int logical;
+    int start;
+    int size;
+};
+
+std::vector<Section> visibleSections(const QHeaderView& header, int extent)
+{
+    std::vector<Section> sections;
+    if (header.count() == 0)
+        return sections;
+    const int first = std::max(header.visualIndexAt(0), 0);
+    int last = header.visualIndexAt(extent);
+    if (last < 0)
+        last = header.count() - 1;
+    for (int visual = first; visual <= last; ++visual) {
+        const int logical = header.logicalIndex(visual);
+        if (!header.isSectionHidden(logical))
+            sections.push_back({logical, header.sectionViewportPosition(logical), header.sectionSize(logical)});
+    }
+    return sections;
+}
+
+}  // namespace
+
+GridTableWidget::GridTableWidget(int rows, int columns) : QTableWidget(rows, columns)
+{
+    // The grid stays on, so that every cell leaves its last pixel row and
+    // column to it, but Qt draws it with no pen; paintGrid draws it instead.
+    setShowGrid(true);
+    setGridStyle(Qt::NoPen);
+    // The titles and the corner button draw their own sections.
+    useCrispStyle(this);
+    useCrispStyle(horizontalHeader());
+    useCrispStyle(verticalHeader());
+    for (QAbstractButton* corner : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        useCrispStyle(corner);
+}
+
+void GridTableWidget::paintEvent(QPaintEvent* event)
+{
+    QTableWidget::paintEvent(event);
+    paintGrid();
+}
+
+// Each grid line takes the last device pixels of the logical pixel the cells
+// leave for it, so it touches the cell after it. Where a rounded logical
+// pixel covers more device pixels than the line is wide, the rest is painted
+// in the colour of the cell before it, as if that cell reached the line.
+void GridTableWidget::paintGrid()
+{
+    if (!showGrid())
+        return;
+    const QHeaderView& columns = *horizontalHeader();
+    const QHeaderView& rows = *verticalHeader();
+    const std::vector<Section> visibleRows = visibleSections(rows, viewport()->height());
+    const std::vector<Section> visibleColumns = visibleSections(columns, viewport()->width());
+    if (visibleRows.empty() || visibleColumns.empty())
+        return;
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rgba = style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this);
+    const QColor color = QColor::fromRgba(static_cast<QRgb>(rgba));
+    // Like Qt's, the lines end where the last row and column end.
+    const int width = columns.length() - columns.offset();
+    const int height = rows.length() - rows.offset();
+
+    QPainter painter(viewport());
+    const DevicePixels device(painter);
+    const int line = device.lineWidth();
+    for (const Section& row : visibleRows) {
+        const int cellTop = device.y(row.start);
+        const int slotY = device.y(row.start + row.size - 1);
+        const int lineY = device.y(row.start + row.size) - line;
+        for (const Section& column : visibleColumns) {
+            const QVariant background = model()->index(row.logical, column.logical).data(Qt::BackgroundRole);
+            if (!background.isValid())
+                continue;
+            const QBrush brush = background.value<QBrush>();
+            const int cellLeft = device.x(column.start);
+            const int slotX = device.x(column.start + column.size - 1);
+            const int lineX = device.x(column.start + column.size) - line;
+            device.fill(QRect(slotX, cellTop, lineX - slotX, lineY - cellTop), brush);
+            device.fill(QRect(cellLeft, slotY, slotX - cellLeft, lineY - slotY), brush);
+        }
+    }
+    const int left = device.x(0), right = device.x(width);
+    for (const Section& row : visibleRows)
+        device.fill(QRect(left, device.y(row.start + row.size) - line, right - left, line), color);
+    const int top = device.y(0), bottom = device.y(height);
+    for (const Section& column : visibleColumns)
+        device.fill(QRect(device.x(column.start + column.size) - line, top, line, bottom - top), color);
+}
+
+}  // namespace toolkit
