@@ -33,6 +33,14 @@ def mode(path):
     return stat.S_IMODE(os.stat(path).st_mode)
 
 
+def stray(hive):
+    """Files in the hive's folder other than the hive and its journal."""
+    folder = os.path.dirname(hive)
+    if not os.path.isdir(folder):
+        return []
+    return [n for n in os.listdir(folder) if n not in ("registry.db", "registry.db-journal")]
+
+
 class FaultsTest(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="fas-faults-")
@@ -85,6 +93,7 @@ class FaultsTest(unittest.TestCase):
         complete = 0
         mid_write = 0
         journal = self.hive + "-journal"
+        killed = []
         for run in range(runs):
             app = self.start()
             if run % 2:
@@ -105,14 +114,17 @@ class FaultsTest(unittest.TestCase):
                 self.assertEqual(mode(self.hive), 0o600)
                 if os.path.exists(journal):
                     self.assertEqual(mode(journal), 0o600)
-            folder = os.path.dirname(self.hive)
-            if os.path.isdir(folder):
-                # Only the start just killed may have left its hive build
-                # behind; the next start clears it away.
-                litter = [n for n in os.listdir(folder) if n not in ("registry.db", "registry.db-journal")
-                          and not n.startswith("registry.db.new-%d-" % app.pid)]
-                self.assertEqual(litter, [], "run %d" % run)
+            # Only a start killed here may have left its hive build behind.
+            # A start that opens the hive clears the builds of those before it,
+            # but one killed before it got that far clears nothing, so builds
+            # may pile up until a start gets there; the clean start at the end
+            # must leave none.
+            killed.append(app.pid)
+            litter = [n for n in stray(self.hive)
+                      if not any(n.startswith("registry.db.new-%d-" % pid) for pid in killed)]
+            self.assertEqual(litter, [], "run %d" % run)
         self.assertEqual(self.run_once(), reference)
+        self.assertEqual(stray(self.hive), [], "abandoned hive builds outlived a clean start")
         print("\n%d starts killed at random (half of them within 20 ms before the %.0f ms at which a start has "
               "written its tree); %d in the middle of a write; %d left the whole tree, the rest none; every hive passed "
               "the integrity check" % (runs, written * 1000, mid_write, complete))
