@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSizeGrip>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -36,9 +37,13 @@ protected:
         const QPalette& colors = palette();
         const TStatusPanels& panels = bar_.Panels();
         int x = 0;
-        for (int i = 0; i < panels.Count(); ++i) {
+        for (int i = 0; i < panels.Count() && x <= width(); ++i) {
             const bool last = i == panels.Count() - 1;
-            const int right = last ? width() : x + panels[i]->Width();
+            // A recorded width can be anything a 32-bit value holds; what lies
+            // past the bar's end is not drawn, and a negative width is none.
+            const int right = last ? width()
+                                   : static_cast<int>(std::clamp<long long>(
+                                         static_cast<long long>(x) + panels[i]->Width(), x, width() + kGripSize));
             const QRect cell(x, 2, right - x - 2, height() - 2);
             if (onDevicePixels) {
                 // At a fractional ratio the lines above would fall between

@@ -12,8 +12,12 @@
 #include "TStringGrid.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -164,6 +168,27 @@ TEST_F(FormTest, ADataGridColumnReportsTheGridsDefaultWidthUntilItHasItsOwn)
     column.SetWidth(32);
     grid.SetDefaultColWidth(64);
     EXPECT_EQ(column.Width(), 32);
+}
+
+}  // namespace
+
+namespace {
+
+// A panel width comes from a record, so it can be any 32-bit value; the bar
+// paints whatever it holds, at a size where the extremes used to overflow.
+TEST_F(FormTest, AStatusBarPaintsPanelsOfAnyWidth)
+{
+    auto& bar = add<TStatusBar>("StatusBar1", 0, 0, 100, 29);
+    for (int i = 0; i < 3; ++i)
+        bar.Panels().Add();
+    form_->SetBounds(0, 0, 1600, 1200);
+    form_->UpdateScrollRange();
+    for (const int width : {INT_MAX, INT_MIN, INT_MAX - 1, -1, 0, 100}) {
+        bar.Panels()[0]->SetWidth(width);
+        bar.Panels()[1]->SetWidth(width);
+        const QImage picture = bar.Widget()->grab().toImage();
+        EXPECT_EQ(picture.width(), bar.Width()) << width;
+    }
 }
 
 }  // namespace
