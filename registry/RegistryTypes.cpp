@@ -20,6 +20,9 @@ std::string describe(Result result)
     case Result::CantRead: return "the registry file cannot be read";
     case Result::CantWrite: return "the registry file cannot be written";
     case Result::KeyDeleted: return "the key has been deleted";
+    case Result::UnsafeFolder:
+        return "the registry's folder belongs to another user or others can write to it; "
+               "make it your own with mode 0700";
     }
     return "error " + std::to_string(static_cast<std::int32_t>(result));
 }

@@ -27,6 +27,10 @@ enum class Result : std::int32_t {
     CantRead = 1012,         // the hive could not be read
     CantWrite = 1013,        // the hive could not be written
     KeyDeleted = 1018,       // the key behind the handle has been deleted
+    // The store's own code (bit 29 marks codes an application defines): the
+    // hive's folder belongs to another user or others can write to it, so
+    // what is in it cannot be trusted and nothing is written there.
+    UnsafeFolder = 0x20000001,
 };
 
 // Short description of a result, for messages of tools and tests.

@@ -197,6 +197,17 @@ bool makeFolders(const std::string& folder)
     }
 }
 
+// The hive's folder is where its file, journal and builds are made and
+// replaced. Another user who owns it or may write to it could put a file of
+// their choosing there, or take the user's records, so such a folder is used
+// for nothing.
+bool folderIsPrivate(const std::string& folder)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Runs the statements of a script on a connection, stopping at the first error.
 int execScript(sqlite3* db, const std::string& sql)
 {
@@ -523,8 +534,13 @@ Result SqliteHive::Impl::ensureOpen()
     }
 
     const auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash)))
-        return Result::CantOpen;
+    if (slash != std::string::npos && slash > 0) {
+        const std::string folder = path.substr(0, slash);
+        if (!makeFolders(folder))
+            return Result::CantOpen;
+        if (!folderIsPrivate(folder))
+            return Result::UnsafeFolder;
+    }
     // A process killed between linking its new hive and removing its build
     // file leaves the file beside a good hive; clear such files at every open.
     removeAbandonedBuilds(path);

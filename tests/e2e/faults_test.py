@@ -196,7 +196,10 @@ class FaultsTest(unittest.TestCase):
             shutil.rmtree(self.env["XDG_STATE_HOME"], ignore_errors=True)
             os.makedirs(folder)
             os.chmod(self.env["XDG_STATE_HOME"], 0o755)
-            os.chmod(folder, 0o755)
+            # The hive's folder is the user's own, as the program demands.
+            os.chmod(folder, 0o700)
+            if as_user:
+                os.chown(folder, 65534, 65534)
             if content is None:
                 os.mkdir(self.hive)
             else:

@@ -57,9 +57,15 @@ std::string validHive(const std::string& path)
 TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
 {
     TempDir dir;
-    // Traversable by the ordinary user the permission cases run as.
+    // Traversable by the ordinary user the permission cases run as, and the
+    // hive's folder that user's own.
     ::chmod(dir.path().c_str(), 0755);
-    const std::string path = dir.file("registry.db");
+    const std::string folder = dir.file("state");
+    ::mkdir(folder.c_str(), 0700);
+    if (::geteuid() == 0) {
+        [[maybe_unused]] const int owned = ::chown(folder.c_str(), 65534, 65534);
+    }
+    const std::string path = folder + "/registry.db";
     const std::string good = validHive(dir.file("good.db"));
     std::mt19937 random(11);
     std::string noise(20000, '\0');
@@ -82,8 +88,12 @@ TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
         // The old tree is there to be opened; the first write is refused.
         {"read-only", [&] { writeFile(path, good); ::chmod(path.c_str(), 0444); }, "Failed to set data for 'Top'",
          true},
+        // Another user could replace the hive in a folder anyone may write to.
+        {"a folder others can write to", [&] { writeFile(path, good); ::chmod(folder.c_str(), 0777); }, kCannotCreate,
+         false},
     };
     for (const Case& c : cases) {
+        ::chmod(folder.c_str(), 0700);
         std::filesystem::remove_all(path);
         c.damage();
         const std::string before = std::filesystem::is_directory(path) ? "folder" : readFile(path);

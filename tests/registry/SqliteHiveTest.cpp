@@ -124,6 +124,39 @@ TEST(SqliteHive, MakesItsFolderAndFilePrivateWhateverTheUmask)
     EXPECT_EQ(integrityOf(path), "ok");
 }
 
+TEST(SqliteHive, AFolderOfAnotherUserOrThatOthersMayWriteToIsUsedForNothing)
+{
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool anotherUser;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"others may write to it", 0777, false, Result::UnsafeFolder},
+        {"its group may write to it", 0770, false, Result::UnsafeFolder},
+        {"another user's", 0700, true, Result::UnsafeFolder},
+        {"the user's own", 0700, false, Result::Success},
+    };
+    for (const Case& c : cases) {
+        if (c.anotherUser && ::geteuid() != 0)
+            continue;  // only root can give a folder away
+        TempDir dir;
+        const std::string folder = dir.file("formautosize");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ::chmod(folder.c_str(), c.mode);
+        if (c.anotherUser) {
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        }
+        {
+            reg::SqliteHive hive(folder + "/registry.db");
+            EXPECT_EQ(openRoot(hive), c.expected) << c.what;
+        }
+        EXPECT_EQ(std::filesystem::exists(folder + "/registry.db"), c.expected == Result::Success) << c.what;
+        EXPECT_EQ(modeOf(folder), static_cast<unsigned>(c.mode)) << c.what;
+    }
+}
+
 TEST(SqliteHive, OpeningClearsAwayHiveBuildsAbandonedByKilledProcesses)
 {
     ChildProcess gone({"/bin/true"});
