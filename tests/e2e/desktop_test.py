@@ -14,6 +14,7 @@ import unittest
 
 from Xlib import X, display as xdisplay
 
+import xsession
 from xsession import (ask_window_manager, atoms, client_picture, close_window, find_window, find_windows,
                       frame_extents, outer_size, program_environment, records, running, start_window_manager,
                       start_xvfb, wait_for)
@@ -217,4 +218,4 @@ class DesktopTest(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    xsession.main()

@@ -21,6 +21,7 @@ import unittest
 
 from Xlib import display as xdisplay
 
+import xsession
 from xsession import (close_window, find_window, find_windows, integrity, pixel, program_environment, scaled,
                       start_xvfb, tree, wait_for, windows_of)
 
@@ -56,8 +57,7 @@ class FaultsTest(unittest.TestCase):
         shutil.rmtree(self.home, ignore_errors=True)
 
     def start(self, env=None, command=None):
-        return subprocess.Popen(command or [PROGRAM], env=env or self.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return xsession.start_program(command or [PROGRAM], env or self.env)
 
     def run_once(self):
         """One whole start: window shown, then closed; returns the tree."""
@@ -282,4 +282,4 @@ class FaultsTest(unittest.TestCase):
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     TOOL = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    xsession.main()

@@ -14,6 +14,7 @@ import unittest
 
 from Xlib import X, Xatom, display as xdisplay
 
+import xsession
 from xsession import find_window, program_environment, records, running, screenshot, start_xvfb
 
 PROGRAM = None
@@ -223,4 +224,4 @@ class HighDpiTest(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    xsession.main()

@@ -13,6 +13,7 @@ import unittest
 
 from Xlib import display as xdisplay
 
+import xsession
 from xsession import (close_window, find_window, find_windows, pixel, program_environment, records, region,
                       running, scaled, screenshot, start_xvfb, wait_for)
 
@@ -86,7 +87,6 @@ class WindowTest(unittest.TestCase):
         with running([PROGRAM], env) as app:
             window = find_window(self.conn, "Form1")
             _, values = records(hive)
-            root = self.conn.screen().root
 
             def resize(width, height):
                 window.configure(x=0, y=0, width=width, height=height)
@@ -152,4 +152,4 @@ class WindowTest(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    xsession.main()

@@ -8,7 +8,9 @@ import select
 import sqlite3
 import struct
 import subprocess
+import tempfile
 import time
+import unittest
 import zlib
 
 from Xlib import X, protocol
@@ -37,10 +39,72 @@ def start_xvfb(width=2000, height=1400):
     return server, ":" + number.decode().strip()
 
 
+# The programs started since the running test began, with their standard
+# error, so that a failure can say what the program said.
+_started = []
+
+
+def start_program(command, env):
+    """Starts a program with its standard error kept for the failure report."""
+    log = tempfile.TemporaryFile()
+    app = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=log)
+    _started.append((command, app, log))
+    return app
+
+
+def program_output(limit=4000):
+    parts = []
+    for command, app, log in _started:
+        log.flush()
+        log.seek(0, os.SEEK_END)
+        size = log.tell()
+        log.seek(max(0, size - limit))
+        text = log.read().decode("utf-8", "replace").strip()
+        if text:
+            parts.append("--- standard error of %s (pid %d, %s) ---\n%s" % (
+                " ".join(os.path.basename(c) for c in command), app.pid,
+                "running" if app.poll() is None else "exit code %d" % app.returncode, text))
+    return "\n".join(parts)
+
+
+class _ResultWithProgramOutput(unittest.TextTestResult):
+    """Failures and errors carry the standard error of the programs the
+    test started."""
+
+    def startTest(self, test):
+        for _, _, log in _started:
+            log.close()
+        _started.clear()
+        super().startTest(test)
+
+    def _with_output(self, err):
+        kind, value, trace = err
+        output = program_output()
+        if not output:
+            return err
+        try:
+            return kind, kind("%s\n%s" % (value, output)), trace
+        except Exception:
+            return err
+
+    def addFailure(self, test, err):
+        super().addFailure(test, self._with_output(err))
+
+    def addError(self, test, err):
+        super().addError(test, self._with_output(err))
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err if err is None else self._with_output(err))
+
+
+def main():
+    unittest.main(testRunner=unittest.TextTestRunner(resultclass=_ResultWithProgramOutput, verbosity=2))
+
+
 @contextlib.contextmanager
 def running(command, env):
     """The program running for a block, killed at its end if still alive."""
-    app = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    app = start_program(command, env)
     try:
         yield app
     finally:
