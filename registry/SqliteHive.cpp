@@ -277,7 +277,10 @@ public:
         }
         Statement& bind(int index, std::string_view text)
         {
-            sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            // An empty view may carry no pointer at all, which SQLite would
+            // bind as NULL rather than as empty text.
+            sqlite3_bind_text(stmt_, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
             return *this;
         }
         Statement& bindBlob(int index, const void* data, std::uint32_t size)

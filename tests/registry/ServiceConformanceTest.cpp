@@ -159,6 +159,35 @@ TEST_F(ServiceTest, ValuesComeBackExactlyAsWritten)
     EXPECT_EQ(info.maxValueNameLen, 9u);
 }
 
+// However the empty name is spelt (a view without a pointer, empty text, a
+// name that ends at once at a NUL), it names the one default value.
+TEST_F(ServiceTest, EverySpellingOfTheEmptyNameIsTheDefaultValue)
+{
+    const Key key = create("FasTest");
+    const std::string_view spellings[] = {std::string_view{}, std::string_view(""), std::string_view("\0Top", 4)};
+    for (std::size_t written = 0; written < std::size(spellings); ++written) {
+        const Bytes data{static_cast<unsigned char>(written + 1)};
+        ASSERT_EQ(service().setValue(key, spellings[written], Type::Binary, data.data(), 1), Result::Success)
+            << written;
+        for (std::size_t read = 0; read < std::size(spellings); ++read) {
+            Bytes buffer(4);
+            std::uint32_t size = 4;
+            ASSERT_EQ(service().queryValue(key, spellings[read], nullptr, buffer.data(), &size), Result::Success)
+                << written << " read as " << read;
+            buffer.resize(size);
+            EXPECT_EQ(buffer, data) << written << " read as " << read;
+        }
+    }
+    char name[8];
+    std::uint32_t nameLen = sizeof name;
+    ASSERT_EQ(service().enumValue(key, 0, name, &nameLen, nullptr, nullptr, nullptr), Result::Success);
+    EXPECT_EQ(nameLen, 0u);
+    nameLen = sizeof name;
+    EXPECT_EQ(service().enumValue(key, 1, name, &nameLen, nullptr, nullptr, nullptr), Result::NoMoreItems);
+    EXPECT_EQ(service().deleteValue(key, std::string_view{}), Result::Success);
+    EXPECT_EQ(service().deleteValue(key, ""), Result::FileNotFound);
+}
+
 TEST_F(ServiceTest, QueryReportsTheSizeNeededWhenTheBufferIsShort)
 {
     const Key key = create("FasTest");
