@@ -11,6 +11,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +75,8 @@ enum Sql : std::size_t {
     ChildInfo,
     ValueInfo,
     Written,
+    DataVersion,
+    TreeCheck,
     SqlCount
 };
 
@@ -106,6 +109,26 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "coalesce(max(CASE WHEN type IN (1, 2, 7) THEN 2 * length(data) ELSE length(data) END), 0) "
     "FROM vals WHERE key = ?1",
     "SELECT written FROM keys WHERE id = ?1",
+    "PRAGMA data_version",
+    // Whether the key rows form one tree beneath the root that a walk by
+    // names can follow: every key is reached from the root exactly once,
+    // through keys whose names can be opened (text of 1 to 255 bytes without
+    // a NUL or a backslash, beside a fold that is the same name but for
+    // ASCII case, as NOCASE compares), and the root hangs beneath no key. A
+    // key named "", a key that is its own parent or keys whose parents form
+    // a ring fail it; each would send a walk round for ever. The walk here
+    // ends because it never enters the root again and every other row has
+    // one parent.
+    "WITH RECURSIVE reached(id) AS ("
+    " SELECT 1"
+    " UNION ALL"
+    " SELECT k.id FROM keys AS k JOIN reached ON k.parent = reached.id"
+    " WHERE k.id <> 1 AND typeof(k.name) = 'text' AND typeof(k.fold) = 'text'"
+    " AND length(CAST(k.name AS BLOB)) BETWEEN 1 AND 255"
+    " AND instr(CAST(k.name AS BLOB), x'00') = 0 AND instr(CAST(k.name AS BLOB), x'5c') = 0"
+    " AND k.fold = k.name COLLATE NOCASE)"
+    " SELECT (SELECT count(*) FROM reached) = (SELECT count(*) FROM keys)"
+    " AND NOT EXISTS (SELECT 1 FROM keys WHERE id = (SELECT parent FROM keys WHERE id = 1))",
 };
 
 std::string_view untilNul(std::string_view name)
@@ -317,10 +340,13 @@ public:
                 kind_ = writing_ ? Kind::Savepoint : Kind::None;
             else
                 kind_ = Kind::Transaction;
-            if (kind_ == Kind::Savepoint)
+            if (kind_ == Kind::Savepoint) {
                 begun_ = hive_.run(Savepoint, true);
-            else if (kind_ == Kind::Transaction)
+            } else if (kind_ == Kind::Transaction) {
                 begun_ = hive_.run(writing_ ? BeginImmediate : Begin, writing_);
+                if (begun_ == Result::Success && (begun_ = hive_.startView()) != Result::Success)
+                    hive_.run(Rollback, false);
+            }
             if (begun_ != Result::Success)
                 kind_ = Kind::None;
         }
@@ -371,6 +397,10 @@ public:
 
     Statement statement(Sql which);
     Result run(Sql which, bool writing);
+    // The first step of every transaction: notes the file's data version and,
+    // when another connection has changed the file since the tree was last
+    // checked, checks it again. BadDatabase while the key tree is damaged.
+    Result startView();
 
     // Finds the key behind a handle, checking its rights first and then that
     // the key still exists, as the platform does.
@@ -397,6 +427,12 @@ public:
     std::unordered_map<std::uintptr_t, Handle> handles;
     std::uintptr_t nextHandle = 0x1000;
     int batchDepth = 0;
+    // The data version the open transaction sees, and the one at which the
+    // key tree was last found sound or damaged. Changes made through this
+    // connection keep the tree a tree and leave the version as it is.
+    std::int64_t dataVersion = 0;
+    std::optional<std::int64_t> checkedVersion;
+    Result treeVerdict = Result::Success;
 };
 
 void SqliteHive::Impl::closeDatabase()
@@ -411,6 +447,7 @@ void SqliteHive::Impl::closeDatabase()
         sqlite3_close(db);
         db = nullptr;
     }
+    checkedVersion.reset();
 }
 
 Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) const
@@ -566,6 +603,30 @@ Result SqliteHive::Impl::run(Sql which, bool writing)
     if (!stmt.ok())
         return fromSqlite(sqlite3_errcode(db), writing);
     return fromSqlite(stmt.step(), writing);
+}
+
+Result SqliteHive::Impl::startView()
+{
+    {
+        Statement version = statement(DataVersion);
+        if (!version.ok())
+            return fromSqlite(sqlite3_errcode(db), false);
+        const int rc = version.step();
+        if (rc != SQLITE_ROW)
+            return fromSqlite(rc, false);
+        dataVersion = version.integer(0);
+    }
+    if (checkedVersion == dataVersion)
+        return treeVerdict;
+    Statement tree = statement(TreeCheck);
+    if (!tree.ok())
+        return fromSqlite(sqlite3_errcode(db), false);
+    const int rc = tree.step();
+    if (rc != SQLITE_ROW)
+        return fromSqlite(rc, false);
+    checkedVersion = dataVersion;
+    treeVerdict = tree.integer(0) == 1 ? Result::Success : Result::BadDatabase;
+    return treeVerdict;
 }
 
 Result SqliteHive::Impl::keyAlive(std::int64_t id)
@@ -949,6 +1010,10 @@ Result SqliteHive::beginBatch(BatchMode mode)
         const bool writing = mode == BatchMode::Write;
         if (const Result begun = impl_->run(writing ? BeginImmediate : Begin, writing); begun != Result::Success)
             return begun;
+        if (const Result viewed = impl_->startView(); viewed != Result::Success) {
+            impl_->run(Rollback, false);
+            return viewed;
+        }
     }
     ++impl_->batchDepth;
     return Result::Success;

@@ -3,6 +3,7 @@
 
 #include "ChildProcess.h"
 #include "HiveLocation.h"
+#include "OtherConnection.h"
 #include "SqliteHive.h"
 #include "TRegistry.h"
 #include "TempDir.h"
@@ -215,17 +216,25 @@ TEST(SqliteHive, AFileThatIsNotAUsableHiveGivesErrorsAndIsLeftAlone)
         c = static_cast<char>(random());
 
     struct Case {
-        const char* what;
+        std::string what;
         std::string content;
         Result expected;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"random bytes", noise, Result::BadDatabase},
         {"an empty file", "", Result::BadDatabase},
         {"another program's database", readFile(foreign), Result::BadDatabase},
         {"a hive cut short", validHive.substr(0, 4096), Result::BadDatabase},
         {"a hive header alone", validHive.substr(0, 60), Result::BadDatabase},
     };
+    // Sound files to SQLite whose key tree a walk could not follow.
+    for (const TreeDamage& damage : treeDamages()) {
+        const std::string path = dir.file("tree.db");
+        writeFile(path, validHive);
+        ASSERT_EQ(runSql(path, damage.sql), "") << damage.what;
+        ASSERT_EQ(integrityOf(path), "ok") << damage.what;
+        cases.push_back({damage.what, readFile(path), Result::BadDatabase});
+    }
     for (const Case& c : cases) {
         const std::string path = dir.file("damaged.db");
         writeFile(path, c.content);
@@ -249,6 +258,41 @@ TEST(SqliteHive, AFileThatIsNotAUsableHiveGivesErrorsAndIsLeftAlone)
     EXPECT_EQ(openRoot(hive), Result::CantOpen);
     struct stat st {};
     EXPECT_TRUE(::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+// Another program may damage the tree while the hive is open. The next pass
+// finds it before it reads anything, changes nothing, and once the damage is
+// undone the hive is usable again.
+TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsFoundByTheNextPassAndLeftAlone)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    {
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\Record", true));
+        registry.WriteInteger("Top", 1);
+    }
+    const std::string sound = readFile(path);
+    for (const TreeDamage& damage : treeDamages()) {
+        ASSERT_EQ(runSql(path, damage.sql), "") << damage.what;
+        const std::string damaged = readFile(path);
+        {
+            TRegistry registry(hive);
+            EXPECT_FALSE(registry.KeyExists("FasTest")) << damage.what;
+            EXPECT_FALSE(registry.DeleteKey("FasTest")) << damage.what;
+            EXPECT_THROW(registry.CreateKey("FasTest\\Other"), ERegistryException) << damage.what;
+        }
+        EXPECT_EQ(readFile(path), damaged) << damage.what;
+        // Undone by the same other program: the saved sound file's rows again.
+        writeFile(dir.file("sound.db"), sound);
+        ASSERT_EQ(runSql(path, "ATTACH '" + dir.file("sound.db") + "' AS sound; BEGIN;"
+                               " DELETE FROM main.keys; INSERT INTO main.keys SELECT * FROM sound.keys; COMMIT;"),
+                  "")
+            << damage.what;
+        EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), "[FasTest]\n[FasTest\\Record]\nTop = 1\n")
+            << damage.what;
+    }
 }
 
 TEST(SqliteHive, AWritingAccessorsChangesReachOtherProcessesWhenItIsFreed)
