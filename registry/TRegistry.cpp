@@ -40,6 +40,15 @@ TRegistry::~TRegistry()
         service_.endBatch();
 }
 
+void TRegistry::Commit()
+{
+    if (!batched_)
+        return;
+    batched_ = false;
+    if (const Result ended = service_.endBatch(); ended != Result::Success)
+        throw ERegistryException("Failed to save the changes to the registry: " + reg::describe(ended));
+}
+
 void TRegistry::SetRootKey(Key root)
 {
     if (root == root_)

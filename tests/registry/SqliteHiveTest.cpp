@@ -295,6 +295,38 @@ TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsFoundByTheNextPassAndLeftAlone)
     }
 }
 
+// Another program that reads for longer than the wait keeps a writer's commit
+// out. The pass is told, and the store keeps none of it.
+TEST(SqliteHive, ACommitKeptOutByAnotherProgramsReadRaisesAndKeepsNothing)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    {
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest", true));
+        registry.WriteInteger("Gen", 1);
+        registry.Commit();
+    }
+    const std::string before = readFile(path);
+    {
+        ReadLock reader(path);
+        ASSERT_TRUE(reader.held());
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\New", true));
+        registry.WriteInteger("Gen", 2);
+        std::string message = "no exception";
+        try {
+            registry.Commit();
+        } catch (const ERegistryException& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "Failed to save the changes to the registry: the registry is in use by another program");
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), "[FasTest]\nGen = 1\n");
+}
+
 TEST(SqliteHive, AWritingAccessorsChangesReachOtherProcessesWhenItIsFreed)
 {
     TempDir dir;
