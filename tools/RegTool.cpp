@@ -240,6 +240,16 @@ private:
             throw Failure{"The registry could not be used: " + reg::describe(result) + "."};
     }
 
+    // Saves a command's changes, which are on disk only once this returns.
+    static void save(TRegistry& batch)
+    {
+        try {
+            batch.Commit();
+        } catch (const ERegistryException& e) {
+            throw Failure{std::string(e.what()) + ". Nothing was changed."};
+        }
+    }
+
     // An open key, closed when it goes; Key::Null holds none.
     class OpenKey {
     public:
@@ -466,6 +476,7 @@ private:
         check(service_.createKey(Key::CurrentUser, name.path, reg::kAllAccess, &created, nullptr));
         const OpenKey key(service_, created);
         if (!options.valueName) {
+            save(batch);
             console_.Out << kDone << "\n";
             return;
         }
@@ -476,6 +487,7 @@ private:
                      "Value " + shown + " exists; add /f to overwrite it without asking."))
             throw Failure{"Value " + shown + " was left as it was."};
         check(service_.setValue(key.key(), valueName, kind->second, data.data(), static_cast<std::uint32_t>(data.size())));
+        save(batch);
         console_.Out << kDone << "\n";
     }
 
@@ -508,6 +520,7 @@ private:
             if (!batch.DeleteKey("\\" + name.path))
                 throw Failure{"The key " + name.display + " could not be deleted."};
         }
+        save(batch);
         console_.Out << kDone << "\n";
     }
 
@@ -579,6 +592,7 @@ private:
                                         static_cast<std::uint32_t>(value.Data.size())));
             }
         }
+        save(batch);
         console_.Out << kDone << "\n";
     }
 

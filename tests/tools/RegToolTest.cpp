@@ -281,6 +281,32 @@ TEST_F(RegToolTest, ATreeThatCannotBeWalkedIsAnErrorAndIsLeftAlone)
     EXPECT_EQ(ring.deleted + selfNamed.deleted, 0);
 }
 
+// Another program reads for longer than a commit waits: each command that
+// writes says its changes were not saved, and none of them is in the store.
+TEST_F(RegToolTest, ACommandWhoseChangesCannotBeSavedSaysSoAndChangesNothing)
+{
+    put("FasTool", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    writeFile(dir_.file("new.reg"), "REGEDIT4\n\n[HKEY_CURRENT_USER\\FasTool\\Imported]\n\"A\"=dword:00000001\n");
+    const std::string before = tree("FasTool");
+    const std::vector<std::vector<std::string>> commands = {
+        {"add", "HKCU\\FasTool\\Lost", "/v", "V", "/t", "REG_DWORD", "/d", "1", "/f"},
+        {"delete", "HKCU\\FasTool", "/f"},
+        {"import", dir_.file("new.reg")},
+    };
+    for (const auto& command : commands) {
+        ReadLock reader(hive_.path());
+        ASSERT_TRUE(reader.held());
+        const ToolRun run = tool(command);
+        EXPECT_EQ(run.status, 1) << command[0];
+        EXPECT_EQ(run.out, "") << command[0];
+        EXPECT_EQ(run.err,
+                  "ERROR: Failed to save the changes to the registry: the registry is in use by another program. "
+                  "Nothing was changed.\n")
+            << command[0];
+    }
+    EXPECT_EQ(tree("FasTool"), before);
+}
+
 TEST_F(RegToolTest, AddAndDeleteAskFirstWhenSomeoneIsThere)
 {
     put("FasTool", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
