@@ -71,7 +71,11 @@ enum Sql : std::size_t {
     SelectValue,
     DeleteValue,
     NthChild,
+    ChildFrom,
+    ChildAfter,
     NthValue,
+    ValueFrom,
+    ValueAfter,
     ChildInfo,
     ValueInfo,
     Written,
@@ -100,8 +104,15 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
     "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
-    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+    // The n-th subkey or value counts its rows from the first. An enumeration
+    // that goes on from where it was seeks by name instead, along the index
+    // on (parent, fold) or the values' own key: the row again, or the next.
+    "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold >= ?2 ORDER BY fold LIMIT 1",
+    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
+    "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold >= ?2 ORDER BY fold LIMIT 1",
+    "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?1",
     // The platform keeps text in UTF-16 and reports the largest data size as
     // kept, so a text value counts twice its narrow length.
@@ -273,9 +284,24 @@ public:
     explicit Impl(std::string p) : path(std::move(p)) {}
     ~Impl() { closeDatabase(); }
 
+    // Where an enumeration through one handle last stood: the index it gave
+    // and that row's fold, while the store is as it was then. Asked for the
+    // same index or the next, the hive seeks from that fold, so a whole
+    // enumeration reads each row once instead of counting past all the
+    // rows before it at every index.
+    struct Cursor {
+        bool valid = false;
+        std::uint32_t index = 0;
+        std::string fold;
+        std::uint64_t generation = 0;
+        std::int64_t dataVersion = 0;
+    };
+
     struct Handle {
         std::int64_t id;
         Access access;
+        Cursor subkeys;
+        Cursor values;
     };
 
     // A prepared statement borrowed for one use; reset when it goes.
@@ -289,6 +315,7 @@ public:
                 sqlite3_clear_bindings(stmt_);
             }
         }
+        Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
 
@@ -320,6 +347,7 @@ public:
             return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
         }
         const void* blob(int column) const { return sqlite3_column_blob(stmt_, column); }
+        int type(int column) const { return sqlite3_column_type(stmt_, column); }
         std::uint32_t bytes(int column) const { return static_cast<std::uint32_t>(sqlite3_column_bytes(stmt_, column)); }
 
     private:
@@ -333,6 +361,10 @@ public:
     public:
         CallScope(Impl& hive, bool writing) : hive_(hive), writing_(writing)
         {
+            // A call that may change the store, whether it then does or is
+            // undone, leaves every enumeration cursor behind.
+            if (writing_)
+                ++hive_.generation;
             begun_ = hive_.ensureOpen();
             if (begun_ != Result::Success)
                 return;
@@ -420,13 +452,27 @@ public:
     Result walk(std::int64_t from, const std::vector<std::string_view>& names, std::int64_t& id);
     Result touch(std::int64_t id);
     Key newHandle(std::int64_t id, Access access);
+    // The cursor of a handle that resolved: of its subkeys or of its values.
+    Cursor& cursorOf(Key key, bool subkeys);
+    // The statement for the index-th row: a seek from the cursor when it
+    // stands at that index or just before, else a count from the first.
+    // The parent (or value's key) is bound as ?1.
+    Statement positioned(const Cursor& cursor, std::uint32_t index, std::int64_t id, Sql nth, Sql from, Sql after);
+    // Moves the cursor to the index-th row, whose fold is in `column`.
+    void advance(Cursor& cursor, std::uint32_t index, const Statement& row, int column) const;
 
     std::string path;
     sqlite3* db = nullptr;
     std::array<sqlite3_stmt*, SqlCount> prepared{};
     std::unordered_map<std::uintptr_t, Handle> handles;
     std::uintptr_t nextHandle = 0x1000;
+    Cursor rootSubkeys;
+    Cursor rootValues;
     int batchDepth = 0;
+    // Counts every change this connection may have made to the store, kept
+    // or undone; a cursor is good only while it and dataVersion are as the
+    // cursor saw them.
+    std::uint64_t generation = 0;
     // The data version the open transaction sees, and the one at which the
     // key tree was last found sound or damaged. Changes made through this
     // connection keep the tree a tree and leave the version as it is.
@@ -448,6 +494,7 @@ void SqliteHive::Impl::closeDatabase()
         db = nullptr;
     }
     checkedVersion.reset();
+    ++generation;
 }
 
 Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) const
@@ -713,11 +760,49 @@ Result SqliteHive::Impl::touch(std::int64_t id)
     return fromSqlite(stmt.bind(1, id).bind(2, static_cast<std::int64_t>(fileTimeNow())).step(), true);
 }
 
+SqliteHive::Impl::Cursor& SqliteHive::Impl::cursorOf(Key key, bool subkeys)
+{
+    if (key == Key::CurrentUser)
+        return subkeys ? rootSubkeys : rootValues;
+    Handle& handle = handles.at(static_cast<std::uintptr_t>(key));
+    return subkeys ? handle.subkeys : handle.values;
+}
+
+SqliteHive::Impl::Statement SqliteHive::Impl::positioned(const Cursor& cursor, std::uint32_t index, std::int64_t id,
+                                                         Sql nth, Sql from, Sql after)
+{
+    const bool current = cursor.valid && cursor.generation == generation && cursor.dataVersion == dataVersion;
+    const bool again = current && index == cursor.index;
+    const bool next = current && index == cursor.index + 1;
+    Statement stmt = statement(again ? from : next ? after : nth);
+    if (stmt.ok()) {
+        stmt.bind(1, id);
+        if (again || next)
+            stmt.bind(2, std::string_view(cursor.fold));
+        else
+            stmt.bind(2, static_cast<std::int64_t>(index));
+    }
+    return stmt;
+}
+
+// A fold that is not text (a damaged value row kept as bytes) sorts apart
+// from the text ones; the next index is then found by counting again.
+void SqliteHive::Impl::advance(Cursor& cursor, std::uint32_t index, const Statement& row, int column) const
+{
+    cursor.valid = row.type(column) == SQLITE_TEXT;
+    if (!cursor.valid)
+        return;
+    cursor.index = index;
+    cursor.fold = row.text(column);
+    cursor.generation = generation;
+    cursor.dataVersion = dataVersion;
+}
+
 Key SqliteHive::Impl::newHandle(std::int64_t id, Access access)
 {
     const std::uintptr_t value = nextHandle;
     nextHandle += 4;
-    handles.emplace(value, Handle{id, access});
+    handles.emplace(value, Handle{id, access, {}, {}});
     return static_cast<Key>(value);
 }
 
@@ -923,12 +1008,14 @@ Result SqliteHive::enumKey(Key key, std::uint32_t index, char* name, std::uint32
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kEnumerateSubKeys, id); started != Result::Success)
         return call.finish(started);
-    Impl::Statement nth = impl_->statement(NthChild);
+    Impl::Cursor& cursor = impl_->cursorOf(key, true);
+    Impl::Statement nth = impl_->positioned(cursor, index, id, NthChild, ChildFrom, ChildAfter);
     if (!nth.ok())
         return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
-    const int rc = nth.bind(1, id).bind(2, static_cast<std::int64_t>(index)).step();
+    const int rc = nth.step();
     if (rc != SQLITE_ROW)
         return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, false));
+    impl_->advance(cursor, index, nth, 1);
     return call.finish(copyName(nth.text(0), name, nameLen));
 }
 
@@ -941,12 +1028,14 @@ Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kQueryValue, id); started != Result::Success)
         return call.finish(started);
-    Impl::Statement nth = impl_->statement(NthValue);
+    Impl::Cursor& cursor = impl_->cursorOf(key, false);
+    Impl::Statement nth = impl_->positioned(cursor, index, id, NthValue, ValueFrom, ValueAfter);
     if (!nth.ok())
         return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
-    const int rc = nth.bind(1, id).bind(2, static_cast<std::int64_t>(index)).step();
+    const int rc = nth.step();
     if (rc != SQLITE_ROW)
         return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, false));
+    impl_->advance(cursor, index, nth, 3);
     // As the platform does: when the name or the data does not fit, the type
     // and the data's size are still reported and the name's length is not.
     const std::string_view found = nth.text(0);
@@ -1024,6 +1113,8 @@ Result SqliteHive::endBatch()
     assert(impl_->batchDepth > 0);
     if (impl_->batchDepth == 0 || --impl_->batchDepth > 0)
         return Result::Success;
+    // Whether it commits or is rolled back, the next call sees another state.
+    ++impl_->generation;
     const Result committed = impl_->run(Commit, true);
     if (committed != Result::Success)
         impl_->run(Rollback, false);

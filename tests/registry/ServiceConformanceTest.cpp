@@ -256,6 +256,71 @@ TEST_F(ServiceTest, EnumerationListsEverySubkeyOnceAndReportsShortBuffers)
     EXPECT_EQ(info.values, 0u);
 }
 
+// An index counts in the store as it is now: after the key's subkeys or
+// values changed, asking for the next index does not go on from the name
+// the last answer gave.
+TEST_F(ServiceTest, AnEnumerationAfterAChangeCountsInTheChangedKey)
+{
+    enum class Change { AddBefore, RemoveBefore, AddAfter };
+    struct Case {
+        Change change;
+        std::uint32_t index;  // asked for after the change, having had 0 and 1
+        const char* name;     // "" for no more items
+    };
+    const Case cases[] = {
+        {Change::AddBefore, 2, "b"},      // a0 b c: a0 comes first now
+        {Change::RemoveBefore, 1, "c"},   // b c: c moves up to where b was
+        {Change::RemoveBefore, 2, ""},
+        {Change::AddAfter, 2, "bb"},
+    };
+    for (const Case& c : cases) {
+        const Key keys = create("FasTest\\Keys");
+        const Key values = create("FasTest\\Values");
+        for (const char* name : {"a", "b", "c"}) {
+            create(std::string("FasTest\\Keys\\") + name);
+            set(values, name, Type::DWord, {1, 0, 0, 0});
+        }
+        char name[8];
+        std::uint32_t length = sizeof name;
+        ASSERT_EQ(service().enumKey(keys, 0, name, &length), Result::Success);
+        length = sizeof name;
+        ASSERT_EQ(service().enumKey(keys, 1, name, &length), Result::Success);
+        length = sizeof name;
+        ASSERT_EQ(service().enumValue(values, 0, name, &length, nullptr, nullptr, nullptr), Result::Success);
+        length = sizeof name;
+        ASSERT_EQ(service().enumValue(values, 1, name, &length, nullptr, nullptr, nullptr), Result::Success);
+        switch (c.change) {
+        case Change::AddBefore:
+            create("FasTest\\Keys\\a0");
+            set(values, "a0", Type::DWord, {1, 0, 0, 0});
+            break;
+        case Change::RemoveBefore:
+            ASSERT_EQ(service().deleteKey(keys, "a"), Result::Success);
+            ASSERT_EQ(service().deleteValue(values, "a"), Result::Success);
+            break;
+        case Change::AddAfter:
+            create("FasTest\\Keys\\bb");
+            set(values, "bb", Type::DWord, {1, 0, 0, 0});
+            break;
+        }
+        const Result expected = *c.name ? Result::Success : Result::NoMoreItems;
+        length = sizeof name;
+        EXPECT_EQ(service().enumKey(keys, c.index, name, &length), expected) << static_cast<int>(c.change);
+        if (expected == Result::Success) {
+            EXPECT_EQ(std::string(name, length), c.name) << static_cast<int>(c.change);
+        }
+        length = sizeof name;
+        EXPECT_EQ(service().enumValue(values, c.index, name, &length, nullptr, nullptr, nullptr), expected)
+            << static_cast<int>(c.change);
+        if (expected == Result::Success) {
+            EXPECT_EQ(std::string(name, length), c.name) << static_cast<int>(c.change);
+        }
+        for (const char* path : {"FasTest\\Keys\\a", "FasTest\\Keys\\a0", "FasTest\\Keys\\b",
+                                 "FasTest\\Keys\\bb", "FasTest\\Keys\\c", "FasTest\\Keys", "FasTest\\Values"})
+            service().deleteKey(Key::CurrentUser, path);
+    }
+}
+
 TEST_F(ServiceTest, DeletingAKeyIsRefusedWhileItHasSubkeys)
 {
     create("FasTest\\Parent\\Child");

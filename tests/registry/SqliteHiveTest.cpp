@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
@@ -325,6 +326,66 @@ TEST(SqliteHive, ACommitKeptOutByAnotherProgramsReadRaisesAndKeepsNothing)
     }
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), "[FasTest]\nGen = 1\n");
+}
+
+// An enumeration goes on from the name it gave last only while the store is
+// as it was: another program may commit between two steps, or this
+// program's own batch may be rolled back. The next index still counts in the
+// store as it is then.
+TEST(SqliteHive, AnEnumerationCountsInTheStoreAsItIsWhenOthersChangeIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    struct Case {
+        const char* what;
+        bool inABatch;                 // that adds "a" first
+        std::function<void()> change;  // after index 0 was given
+        const char* first;             // index 0 before the change
+        const char* second;            // index 1 after it
+    };
+    const Case cases[] = {
+        {"another program adds a key before the first", false,
+         [&] {
+             ASSERT_EQ(runSql(path, "INSERT INTO keys(parent, name, fold, written) "
+                                    "SELECT id, 'a', 'a', 0 FROM keys WHERE name = 'FasTest'"),
+                       "");
+         },
+         "b", "b"},
+        {"this program's batch that added it is rolled back", true,
+         [&] {
+             ReadLock reader(path);
+             ASSERT_TRUE(reader.held());
+             EXPECT_EQ(hive.endBatch(), Result::Busy);
+         },
+         "a", "c"},
+    };
+    for (const Case& c : cases) {
+        {
+            TRegistry registry(hive);
+            registry.DeleteKey("FasTest");
+            registry.CreateKey("FasTest\\b");
+            registry.CreateKey("FasTest\\c");
+            registry.Commit();
+        }
+        Key key = Key::Null;
+        ASSERT_EQ(hive.openKey(Key::CurrentUser, "FasTest", reg::kRead, &key), Result::Success);
+        if (c.inABatch) {
+            ASSERT_EQ(hive.beginBatch(reg::BatchMode::Write), Result::Success);
+            Key made = Key::Null;
+            ASSERT_EQ(hive.createKey(key, "a", reg::kAllAccess, &made, nullptr), Result::Success);
+            hive.closeKey(made);
+        }
+        char name[8];
+        std::uint32_t length = sizeof name;
+        ASSERT_EQ(hive.enumKey(key, 0, name, &length), Result::Success) << c.what;
+        EXPECT_EQ(std::string(name, length), c.first) << c.what;
+        c.change();
+        length = sizeof name;
+        ASSERT_EQ(hive.enumKey(key, 1, name, &length), Result::Success) << c.what;
+        EXPECT_EQ(std::string(name, length), c.second) << c.what;
+        hive.closeKey(key);
+    }
 }
 
 TEST(SqliteHive, AWritingAccessorsChangesReachOtherProcessesWhenItIsFreed)
