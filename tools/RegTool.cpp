@@ -405,6 +405,8 @@ private:
     {
         expectPositional(options, 1);
         const KeyName name = parseKey(options.positional[0]);
+        // One state of the store for the whole listing, as for an export.
+        TRegistry snapshot(service_, reg::kRead);
         const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
         if (options.valueName) {
             const auto value = readValue(key.key(), *options.valueName);
