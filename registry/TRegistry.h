@@ -82,8 +82,9 @@ public:
     // processes, all of it, when this returns. Raises "Failed to save the
     // changes to the registry: <reason>" when the store could not keep them;
     // none of them is kept then. Afterwards each call stands on its own.
-    // Nothing is left to save where the accessor began no batch (the store
-    // keeps each call at once, or another process held it too long).
+    // An accessor that could begin no batch (another process held the store
+    // too long) has nothing left to save: each of its calls was kept, or
+    // refused, as it was made.
     void Commit();
 
 private:
