@@ -60,6 +60,7 @@ void writeTree(reg::Service& hive)
         }
         registry.CloseKey();
     }
+    registry.Commit();
 }
 
 // Returns the number of reads, so that a change to the pass shows in the output.

@@ -42,8 +42,23 @@ def store_pass(build, win64, passes):
 
 def layout(build, quick):
     """Google Benchmark's figures for the window: medians and spreads."""
-    program = os.path.join(build, "bench", "layout_bench")
-    args = [program, "--benchmark_format=json"]
+    return google_benchmark([os.path.join(build, "bench", "layout_bench")], quick)
+
+
+def store_growth(build, quick):
+    """The store's walks against the size of the tree: export, a listing of
+    many values, and capture over an old tree of stale records."""
+    args = [os.path.join(build, "bench", "store_growth_bench")]
+    if quick:
+        args += ["--benchmark_filter=BM_ExportKeys/1000$|BM_QueryValues|BM_CaptureOverStaleKeys"]
+    else:
+        args += ["--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"]
+    return google_benchmark(args, quick)
+
+
+def google_benchmark(command, quick):
+    """A Google Benchmark program's medians and spreads, in microseconds."""
+    args = command + ["--benchmark_format=json"]
     if quick:
         args += ["--benchmark_min_time=0.001"]
     report = json.loads(subprocess.run(args, check=True, capture_output=True, text=True).stdout)
@@ -285,6 +300,8 @@ def spread(values):
 
 
 def fmt(microseconds):
+    if microseconds >= 1e6:
+        return "%.2f s" % (microseconds / 1e6)
     if microseconds >= 1000:
         return "%.2f ms" % (microseconds / 1000)
     return "%.1f µs" % microseconds
@@ -299,6 +316,7 @@ def main():
 
     stores = store_pass(options.build, options.win64, 20 if options.quick else 4000)
     window = layout(options.build, options.quick)
+    growth = store_growth(options.build, options.quick)
     startups, peaks = startup_and_memory(options.build, 1 if options.quick else 15)
     frames = size_change_to_frame(options.build, 20 if options.quick else 200)
 
@@ -336,6 +354,25 @@ def main():
     per_control = [window["BM_GeneratedWindowPass/%d" % n]["median_us"] / n for n in (10, 100, 1000)]
     rows.append(("pass cost per control (10 / 100 / 1,000)",
                  " / ".join(fmt(v) for v in per_control), "", "linear when these agree", ""))
+    def growth_row(label, key, limit=None, text=""):
+        if key not in growth:
+            return None
+        figure = growth[key]
+        rows.append((label, fmt(figure["median_us"]), "± " + fmt(figure["stddev_us"]), "",
+                     goal(figure["median_us"] < limit, text) if limit else ""))
+        return figure["median_us"]
+
+    exports = {}
+    for count in (1000, 10000, 100000):
+        median = growth_row("export, %s keys" % format(count, ","), "BM_ExportKeys/%d" % count,
+                            2e6 if count == 100000 else None, "< 2 s" if count == 100000 else "")
+        if median is not None:
+            exports[count] = median / count
+    if len(exports) > 1:
+        rows.append(("export cost per key (%s)" % " / ".join(format(n, ",") for n in exports),
+                     " / ".join(fmt(v) for v in exports.values()), "", "linear when these agree", ""))
+    growth_row("query of one key's 30,000 values", "BM_QueryValues/30000")
+    growth_row("capture over 30,000 stale keys", "BM_CaptureOverStaleKeys/30000")
     start = statistics.median(startups)
     rows.append(("start-up to first frame (Xvfb)", fmt(start * 1000), spread([s * 1000 for s in startups]), "",
                  goal(start < 150, "< 150 ms")))

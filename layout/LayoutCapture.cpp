@@ -90,6 +90,9 @@ void CaptureLayout(TForm& form, LayoutFields fields)
         if (auto* control = dynamic_cast<TControl*>(form.Components(i)))
             captureControl(registry, *control, fields);
     }
+    // The records are on disk only once this returns; when the store could
+    // not keep them, the error box says so.
+    registry.Commit();
 }
 
 }  // namespace layout

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace reg {
 
@@ -99,5 +100,19 @@ enum class BatchMode { Read, Write };
 // The platform's limits on names, in bytes.
 inline constexpr std::size_t kMaxKeyNameLength = 255;
 inline constexpr std::size_t kMaxValueNameLength = 16383;
+
+// How many levels deep the platform lets a key tree go. A walk that finds
+// more has met a damaged store (one whose keys lead round in a ring) and
+// stops rather than go round for ever.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
+// Whether a name an enumeration gave can be opened as one key beneath its
+// parent. No sound store gives any other; an empty name would open the
+// parent again.
+inline bool isWalkableKeyName(std::string_view name)
+{
+    return !name.empty() && name.size() <= kMaxKeyNameLength && name.find('\0') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos;
+}
 
 }  // namespace reg

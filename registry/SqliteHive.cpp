@@ -11,6 +11,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,10 +71,16 @@ enum Sql : std::size_t {
     SelectValue,
     DeleteValue,
     NthChild,
+    ChildFrom,
+    ChildAfter,
     NthValue,
+    ValueFrom,
+    ValueAfter,
     ChildInfo,
     ValueInfo,
     Written,
+    DataVersion,
+    TreeCheck,
     SqlCount
 };
 
@@ -97,8 +104,15 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
     "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
-    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+    // The n-th subkey or value counts its rows from the first. An enumeration
+    // that goes on from where it was seeks by name instead, along the index
+    // on (parent, fold) or the values' own key: the row again, or the next.
+    "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold >= ?2 ORDER BY fold LIMIT 1",
+    "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
+    "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold >= ?2 ORDER BY fold LIMIT 1",
+    "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?1",
     // The platform keeps text in UTF-16 and reports the largest data size as
     // kept, so a text value counts twice its narrow length.
@@ -106,6 +120,26 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "coalesce(max(CASE WHEN type IN (1, 2, 7) THEN 2 * length(data) ELSE length(data) END), 0) "
     "FROM vals WHERE key = ?1",
     "SELECT written FROM keys WHERE id = ?1",
+    "PRAGMA data_version",
+    // Whether the key rows form one tree beneath the root that a walk by
+    // names can follow: every key is reached from the root exactly once,
+    // through keys whose names can be opened (text of 1 to 255 bytes without
+    // a NUL or a backslash, beside a fold that is the same name but for
+    // ASCII case, as NOCASE compares), and the root hangs beneath no key. A
+    // key named "", a key that is its own parent or keys whose parents form
+    // a ring fail it; each would send a walk round for ever. The walk here
+    // ends because it never enters the root again and every other row has
+    // one parent.
+    "WITH RECURSIVE reached(id) AS ("
+    " SELECT 1"
+    " UNION ALL"
+    " SELECT k.id FROM keys AS k JOIN reached ON k.parent = reached.id"
+    " WHERE k.id <> 1 AND typeof(k.name) = 'text' AND typeof(k.fold) = 'text'"
+    " AND length(CAST(k.name AS BLOB)) BETWEEN 1 AND 255"
+    " AND instr(CAST(k.name AS BLOB), x'00') = 0 AND instr(CAST(k.name AS BLOB), x'5c') = 0"
+    " AND k.fold = k.name COLLATE NOCASE)"
+    " SELECT (SELECT count(*) FROM reached) = (SELECT count(*) FROM keys)"
+    " AND NOT EXISTS (SELECT 1 FROM keys WHERE id = (SELECT parent FROM keys WHERE id = 1))",
 };
 
 std::string_view untilNul(std::string_view name)
@@ -261,9 +295,24 @@ public:
     explicit Impl(std::string p) : path(std::move(p)) {}
     ~Impl() { closeDatabase(); }
 
+    // Where an enumeration through one handle last stood: the index it gave
+    // and that row's fold, while the store is as it was then. Asked for the
+    // same index or the next, the hive seeks from that fold, so a whole
+    // enumeration reads each row once instead of counting past all the
+    // rows before it at every index.
+    struct Cursor {
+        bool valid = false;
+        std::uint32_t index = 0;
+        std::string fold;
+        std::uint64_t generation = 0;
+        std::int64_t dataVersion = 0;
+    };
+
     struct Handle {
         std::int64_t id;
         Access access;
+        Cursor subkeys;
+        Cursor values;
     };
 
     // A prepared statement borrowed for one use; reset when it goes.
@@ -277,6 +326,7 @@ public:
                 sqlite3_clear_bindings(stmt_);
             }
         }
+        Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
 
@@ -288,7 +338,10 @@ public:
         }
         Statement& bind(int index, std::string_view text)
         {
-            sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            // An empty view may carry no pointer at all, which SQLite would
+            // bind as NULL rather than as empty text.
+            sqlite3_bind_text(stmt_, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
             return *this;
         }
         Statement& bindBlob(int index, const void* data, std::uint32_t size)
@@ -305,6 +358,7 @@ public:
             return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
         }
         const void* blob(int column) const { return sqlite3_column_blob(stmt_, column); }
+        int type(int column) const { return sqlite3_column_type(stmt_, column); }
         std::uint32_t bytes(int column) const { return static_cast<std::uint32_t>(sqlite3_column_bytes(stmt_, column)); }
 
     private:
@@ -318,6 +372,10 @@ public:
     public:
         CallScope(Impl& hive, bool writing) : hive_(hive), writing_(writing)
         {
+            // A call that may change the store, whether it then does or is
+            // undone, leaves every enumeration cursor behind.
+            if (writing_)
+                ++hive_.generation;
             begun_ = hive_.ensureOpen();
             if (begun_ != Result::Success)
                 return;
@@ -325,10 +383,13 @@ public:
                 kind_ = writing_ ? Kind::Savepoint : Kind::None;
             else
                 kind_ = Kind::Transaction;
-            if (kind_ == Kind::Savepoint)
+            if (kind_ == Kind::Savepoint) {
                 begun_ = hive_.run(Savepoint, true);
-            else if (kind_ == Kind::Transaction)
+            } else if (kind_ == Kind::Transaction) {
                 begun_ = hive_.run(writing_ ? BeginImmediate : Begin, writing_);
+                if (begun_ == Result::Success && (begun_ = hive_.startView()) != Result::Success)
+                    hive_.run(Rollback, false);
+            }
             if (begun_ != Result::Success)
                 kind_ = Kind::None;
         }
@@ -379,6 +440,10 @@ public:
 
     Statement statement(Sql which);
     Result run(Sql which, bool writing);
+    // The first step of every transaction: notes the file's data version and,
+    // when another connection has changed the file since the tree was last
+    // checked, checks it again. BadDatabase while the key tree is damaged.
+    Result startView();
 
     // Finds the key behind a handle, checking its rights first and then that
     // the key still exists, as the platform does.
@@ -398,13 +463,33 @@ public:
     Result walk(std::int64_t from, const std::vector<std::string_view>& names, std::int64_t& id);
     Result touch(std::int64_t id);
     Key newHandle(std::int64_t id, Access access);
+    // The cursor of a handle that resolved: of its subkeys or of its values.
+    Cursor& cursorOf(Key key, bool subkeys);
+    // The statement for the index-th row: a seek from the cursor when it
+    // stands at that index or just before, else a count from the first.
+    // The parent (or value's key) is bound as ?1.
+    Statement positioned(const Cursor& cursor, std::uint32_t index, std::int64_t id, Sql nth, Sql from, Sql after);
+    // Moves the cursor to the index-th row, whose fold is in `column`.
+    void advance(Cursor& cursor, std::uint32_t index, const Statement& row, int column) const;
 
     std::string path;
     sqlite3* db = nullptr;
     std::array<sqlite3_stmt*, SqlCount> prepared{};
     std::unordered_map<std::uintptr_t, Handle> handles;
     std::uintptr_t nextHandle = 0x1000;
+    Cursor rootSubkeys;
+    Cursor rootValues;
     int batchDepth = 0;
+    // Counts every change this connection may have made to the store, kept
+    // or undone; a cursor is good only while it and dataVersion are as the
+    // cursor saw them.
+    std::uint64_t generation = 0;
+    // The data version the open transaction sees, and the one at which the
+    // key tree was last found sound or damaged. Changes made through this
+    // connection keep the tree a tree and leave the version as it is.
+    std::int64_t dataVersion = 0;
+    std::optional<std::int64_t> checkedVersion;
+    Result treeVerdict = Result::Success;
 };
 
 void SqliteHive::Impl::closeDatabase()
@@ -419,6 +504,8 @@ void SqliteHive::Impl::closeDatabase()
         sqlite3_close(db);
         db = nullptr;
     }
+    checkedVersion.reset();
+    ++generation;
 }
 
 Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) const
@@ -581,6 +668,30 @@ Result SqliteHive::Impl::run(Sql which, bool writing)
     return fromSqlite(stmt.step(), writing);
 }
 
+Result SqliteHive::Impl::startView()
+{
+    {
+        Statement version = statement(DataVersion);
+        if (!version.ok())
+            return fromSqlite(sqlite3_errcode(db), false);
+        const int rc = version.step();
+        if (rc != SQLITE_ROW)
+            return fromSqlite(rc, false);
+        dataVersion = version.integer(0);
+    }
+    if (checkedVersion == dataVersion)
+        return treeVerdict;
+    Statement tree = statement(TreeCheck);
+    if (!tree.ok())
+        return fromSqlite(sqlite3_errcode(db), false);
+    const int rc = tree.step();
+    if (rc != SQLITE_ROW)
+        return fromSqlite(rc, false);
+    checkedVersion = dataVersion;
+    treeVerdict = tree.integer(0) == 1 ? Result::Success : Result::BadDatabase;
+    return treeVerdict;
+}
+
 Result SqliteHive::Impl::keyAlive(std::int64_t id)
 {
     Statement stmt = statement(KeyAlive);
@@ -665,11 +776,49 @@ Result SqliteHive::Impl::touch(std::int64_t id)
     return fromSqlite(stmt.bind(1, id).bind(2, static_cast<std::int64_t>(fileTimeNow())).step(), true);
 }
 
+SqliteHive::Impl::Cursor& SqliteHive::Impl::cursorOf(Key key, bool subkeys)
+{
+    if (key == Key::CurrentUser)
+        return subkeys ? rootSubkeys : rootValues;
+    Handle& handle = handles.at(static_cast<std::uintptr_t>(key));
+    return subkeys ? handle.subkeys : handle.values;
+}
+
+SqliteHive::Impl::Statement SqliteHive::Impl::positioned(const Cursor& cursor, std::uint32_t index, std::int64_t id,
+                                                         Sql nth, Sql from, Sql after)
+{
+    const bool current = cursor.valid && cursor.generation == generation && cursor.dataVersion == dataVersion;
+    const bool again = current && index == cursor.index;
+    const bool next = current && index == cursor.index + 1;
+    Statement stmt = statement(again ? from : next ? after : nth);
+    if (stmt.ok()) {
+        stmt.bind(1, id);
+        if (again || next)
+            stmt.bind(2, std::string_view(cursor.fold));
+        else
+            stmt.bind(2, static_cast<std::int64_t>(index));
+    }
+    return stmt;
+}
+
+// A fold that is not text (a damaged value row kept as bytes) sorts apart
+// from the text ones; the next index is then found by counting again.
+void SqliteHive::Impl::advance(Cursor& cursor, std::uint32_t index, const Statement& row, int column) const
+{
+    cursor.valid = row.type(column) == SQLITE_TEXT;
+    if (!cursor.valid)
+        return;
+    cursor.index = index;
+    cursor.fold = row.text(column);
+    cursor.generation = generation;
+    cursor.dataVersion = dataVersion;
+}
+
 Key SqliteHive::Impl::newHandle(std::int64_t id, Access access)
 {
     const std::uintptr_t value = nextHandle;
     nextHandle += 4;
-    handles.emplace(value, Handle{id, access});
+    handles.emplace(value, Handle{id, access, {}, {}});
     return static_cast<Key>(value);
 }
 
@@ -875,12 +1024,14 @@ Result SqliteHive::enumKey(Key key, std::uint32_t index, char* name, std::uint32
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kEnumerateSubKeys, id); started != Result::Success)
         return call.finish(started);
-    Impl::Statement nth = impl_->statement(NthChild);
+    Impl::Cursor& cursor = impl_->cursorOf(key, true);
+    Impl::Statement nth = impl_->positioned(cursor, index, id, NthChild, ChildFrom, ChildAfter);
     if (!nth.ok())
         return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
-    const int rc = nth.bind(1, id).bind(2, static_cast<std::int64_t>(index)).step();
+    const int rc = nth.step();
     if (rc != SQLITE_ROW)
         return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, false));
+    impl_->advance(cursor, index, nth, 1);
     return call.finish(copyName(nth.text(0), name, nameLen));
 }
 
@@ -893,12 +1044,14 @@ Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kQueryValue, id); started != Result::Success)
         return call.finish(started);
-    Impl::Statement nth = impl_->statement(NthValue);
+    Impl::Cursor& cursor = impl_->cursorOf(key, false);
+    Impl::Statement nth = impl_->positioned(cursor, index, id, NthValue, ValueFrom, ValueAfter);
     if (!nth.ok())
         return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
-    const int rc = nth.bind(1, id).bind(2, static_cast<std::int64_t>(index)).step();
+    const int rc = nth.step();
     if (rc != SQLITE_ROW)
         return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, false));
+    impl_->advance(cursor, index, nth, 3);
     // As the platform does: when the name or the data does not fit, the type
     // and the data's size are still reported and the name's length is not.
     const std::string_view found = nth.text(0);
@@ -962,6 +1115,10 @@ Result SqliteHive::beginBatch(BatchMode mode)
         const bool writing = mode == BatchMode::Write;
         if (const Result begun = impl_->run(writing ? BeginImmediate : Begin, writing); begun != Result::Success)
             return begun;
+        if (const Result viewed = impl_->startView(); viewed != Result::Success) {
+            impl_->run(Rollback, false);
+            return viewed;
+        }
     }
     ++impl_->batchDepth;
     return Result::Success;
@@ -972,6 +1129,8 @@ Result SqliteHive::endBatch()
     assert(impl_->batchDepth > 0);
     if (impl_->batchDepth == 0 || --impl_->batchDepth > 0)
         return Result::Success;
+    // Whether it commits or is rolled back, the next call sees another state.
+    ++impl_->generation;
     const Result committed = impl_->run(Commit, true);
     if (committed != Result::Success)
         impl_->run(Rollback, false);

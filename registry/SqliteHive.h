@@ -20,8 +20,11 @@ namespace reg {
 // makes every read batch see the latest committed state.
 //
 // A file that is not a usable hive (not SQLite, another program's database,
-// a folder, unreadable) makes every call answer a result code; it is never
-// written, replaced or deleted.
+// a folder, unreadable, or holding keys that are not one tree, such as a key
+// named "" or keys whose parents form a ring) makes every call answer a
+// result code; it is never written, replaced or deleted. The tree is checked
+// when the file is first used and again whenever another program has
+// changed it.
 class SqliteHive final : public Service {
 public:
     // A private hive in memory that lives as long as the object.

@@ -40,6 +40,15 @@ TRegistry::~TRegistry()
         service_.endBatch();
 }
 
+void TRegistry::Commit()
+{
+    if (!batched_)
+        return;
+    batched_ = false;
+    if (const Result ended = service_.endBatch(); ended != Result::Success)
+        throw ERegistryException("Failed to save the changes to the registry: " + reg::describe(ended));
+}
+
 void TRegistry::SetRootKey(Key root)
 {
     if (root == root_)
@@ -74,25 +83,59 @@ bool TRegistry::KeyExists(const std::string& key)
     return true;
 }
 
-// Names are gathered before any is deleted: deleting while enumerating by
-// increasing index would skip every other subkey.
+// The whole tree is listed before anything is deleted, so that a tree that
+// cannot be walked (a name that cannot be opened, an enumeration that fails,
+// more levels than the platform allows) is left exactly as it is. The walk
+// keeps its own list rather than the call stack, however deep the store
+// says the tree goes. Each key is listed after its parent, so deleting from
+// the end of the list deletes every key after its subkeys and while its
+// parent's handle is still open.
 bool TRegistry::deleteTree(Key base, const std::string& subKey)
 {
-    Key key = Key::Null;
-    if (service_.openKey(base, subKey, reg::kRead | reg::kDelete, &key) == Result::Success) {
-        std::vector<std::string> children;
-        std::array<char, reg::kMaxKeyNameLength + 1> name{};
+    struct Listed {
+        Key parent;
+        std::string name;
+        Key key;  // Null when it could not be opened: its own delete then reports why
+        std::size_t depth;
+    };
+    std::vector<Listed> listed;
+    Key top = Key::Null;
+    if (service_.openKey(base, subKey, reg::kRead | reg::kDelete, &top) != Result::Success)
+        return service_.deleteKey(base, subKey) == Result::Success;
+    listed.push_back({base, subKey, top, 0});
+
+    bool walkable = true;
+    std::array<char, reg::kMaxKeyNameLength + 1> name{};
+    for (std::size_t next = 0; walkable && next < listed.size(); ++next) {
+        const Key parent = listed[next].key;
+        const std::size_t depth = listed[next].depth + 1;
+        if (parent == Key::Null)
+            continue;
         for (std::uint32_t index = 0;; ++index) {
             auto length = static_cast<std::uint32_t>(name.size());
-            if (service_.enumKey(key, index, name.data(), &length) != Result::Success)
+            const Result result = service_.enumKey(parent, index, name.data(), &length);
+            if (result == Result::NoMoreItems)
                 break;
-            children.emplace_back(name.data(), length);
+            const std::string child(name.data(), length);
+            if (result != Result::Success || !reg::isWalkableKeyName(child) || depth > reg::kMaxKeyDepth) {
+                walkable = false;
+                break;
+            }
+            Key opened = Key::Null;
+            if (service_.openKey(parent, child, reg::kRead | reg::kDelete, &opened) != Result::Success)
+                opened = Key::Null;
+            listed.push_back({parent, child, opened, depth});
         }
-        for (const auto& child : children)
-            deleteTree(key, child);
-        service_.closeKey(key);
     }
-    return service_.deleteKey(base, subKey) == Result::Success;
+
+    bool deleted = walkable;
+    for (auto entry = listed.rbegin(); entry != listed.rend(); ++entry) {
+        if (entry->key != Key::Null)
+            service_.closeKey(entry->key);
+        if (walkable)
+            deleted = service_.deleteKey(entry->parent, entry->name) == Result::Success;
+    }
+    return deleted;
 }
 
 bool TRegistry::DeleteKey(const std::string& key)

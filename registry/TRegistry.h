@@ -11,17 +11,21 @@
 // the current key when there is one and against the root otherwise; a path
 // that begins with a backslash is always resolved against the root.
 //
-// An accessor sees one state of the store for its whole life, its own writes
-// included, and what it writes reaches other processes together when it is
-// freed (where the service can promise it; the system registry cannot). An
+// An accessor sees one state of the store until it commits, its own writes
+// included, and what it writes reaches other processes together when it
+// commits (where the service can promise it; the system registry cannot). An
 // accessor made with rights to change the store holds the store's write lock
-// for its life, so make it for one pass and free it at the pass's end.
+// until then, so make it for one pass and commit at the pass's end.
 class TRegistry {
 public:
     // An accessor on the current user's registry. `access` is the rights its
     // keys are opened with; read-only accessors never block one another.
     explicit TRegistry(reg::Access access = reg::kAllAccess);
     TRegistry(reg::Service& service, reg::Access access = reg::kAllAccess);
+    // Ends a batch that Commit did not end. A pass that raised before its
+    // end so keeps what it wrote, as it would on a store that keeps each
+    // write at once; a failure here goes unreported, which is why a pass
+    // that writes ends with Commit.
     ~TRegistry();
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
@@ -73,6 +77,15 @@ public:
 
     // Closes the current key; afterwards there is none.
     void CloseKey();
+
+    // Saves what the accessor wrote: it is in the store, and visible to other
+    // processes, all of it, when this returns. Raises "Failed to save the
+    // changes to the registry: <reason>" when the store could not keep them;
+    // none of them is kept then. Afterwards each call stands on its own.
+    // An accessor that could begin no batch (another process held the store
+    // too long) has nothing left to save: each of its calls was kept, or
+    // refused, as it was made.
+    void Commit();
 
 private:
     struct Target {

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace regtool {
 
@@ -239,13 +240,29 @@ private:
             throw Failure{"The registry could not be used: " + reg::describe(result) + "."};
     }
 
-    // An open key, closed when it goes.
+    // Saves a command's changes, which are on disk only once this returns.
+    static void save(TRegistry& batch)
+    {
+        try {
+            batch.Commit();
+        } catch (const ERegistryException& e) {
+            throw Failure{std::string(e.what()) + ". Nothing was changed."};
+        }
+    }
+
+    // An open key, closed when it goes; Key::Null holds none.
     class OpenKey {
     public:
         OpenKey(reg::Service& service, Key key) : service_(service), key_(key) {}
-        ~OpenKey() { service_.closeKey(key_); }
+        ~OpenKey()
+        {
+            if (key_ != Key::Null)
+                service_.closeKey(key_);
+        }
+        OpenKey(OpenKey&& other) noexcept : service_(other.service_), key_(std::exchange(other.key_, Key::Null)) {}
         OpenKey(const OpenKey&) = delete;
         OpenKey& operator=(const OpenKey&) = delete;
+        OpenKey& operator=(OpenKey&&) = delete;
         Key key() const { return key_; }
 
     private:
@@ -306,8 +323,47 @@ private:
                 break;
             check(result);
             names.emplace_back(name, length);
+            // A name that cannot be opened as one key would lead the walk
+            // astray; an empty one, back to this key.
+            if (!reg::isWalkableKeyName(names.back()))
+                check(Result::BadDatabase);
         }
         return names;
+    }
+
+    // Calls visit(key, path, subkeys) for `top` and, with `recurse`, for every
+    // key beneath it, each before its subkeys and they in the store's order.
+    // The walk keeps its own stack, one level per frame, and stops at the
+    // platform's depth: a store whose keys lead round in a ring is damaged.
+    template <typename Visit>
+    void walkTree(Key top, const std::string& path, bool recurse, Visit visit)
+    {
+        struct Frame {
+            OpenKey owned;  // none for `top`, which the caller holds
+            Key key;
+            std::string path;
+            std::vector<std::string> children;
+            std::size_t next = 0;
+        };
+        std::vector<Frame> frames;
+        frames.push_back({OpenKey(service_, Key::Null), top, path, subkeys(top)});
+        visit(top, path, frames.back().children);
+        while (recurse && !frames.empty()) {
+            Frame& frame = frames.back();
+            if (frame.next == frame.children.size()) {
+                frames.pop_back();
+                continue;
+            }
+            if (frames.size() > reg::kMaxKeyDepth)
+                check(Result::BadDatabase);
+            const std::string& child = frame.children[frame.next++];
+            OpenKey sub(service_, open(frame.key, child, reg::kRead));
+            const Key key = sub.key();
+            std::string childPath = frame.path.empty() ? child : frame.path + "\\" + child;
+            std::vector<std::string> children = subkeys(key);
+            visit(key, childPath, children);
+            frames.push_back({std::move(sub), key, std::move(childPath), std::move(children)});
+        }
     }
 
     bool confirm(const std::string& question, bool force, const std::string& refusal)
@@ -331,26 +387,26 @@ private:
                      << "    " << formatData(value.Type, value.Data) << "\n";
     }
 
-    void printTree(Key key, const std::string& display, bool recurse)
+    void printTree(Key top, const std::string& display, bool recurse)
     {
-        console_.Out << display << "\n";
-        for (const RegValue& value : values(key))
-            printValue(value);
-        console_.Out << "\n";
-        for (const std::string& child : subkeys(key)) {
+        walkTree(top, display, recurse, [&](Key key, const std::string& path, const std::vector<std::string>& children) {
+            console_.Out << path << "\n";
+            for (const RegValue& value : values(key))
+                printValue(value);
+            console_.Out << "\n";
             if (!recurse) {
-                console_.Out << display << "\\" << child << "\n";
-                continue;
+                for (const std::string& child : children)
+                    console_.Out << path << "\\" << child << "\n";
             }
-            const OpenKey sub(service_, open(key, child, reg::kRead));
-            printTree(sub.key(), display + "\\" + child, true);
-        }
+        });
     }
 
     void query(const Options& options)
     {
         expectPositional(options, 1);
         const KeyName name = parseKey(options.positional[0]);
+        // One state of the store for the whole listing, as for an export.
+        TRegistry snapshot(service_, reg::kRead);
         const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
         if (options.valueName) {
             const auto value = readValue(key.key(), *options.valueName);
@@ -422,6 +478,7 @@ private:
         check(service_.createKey(Key::CurrentUser, name.path, reg::kAllAccess, &created, nullptr));
         const OpenKey key(service_, created);
         if (!options.valueName) {
+            save(batch);
             console_.Out << kDone << "\n";
             return;
         }
@@ -432,6 +489,7 @@ private:
                      "Value " + shown + " exists; add /f to overwrite it without asking."))
             throw Failure{"Value " + shown + " was left as it was."};
         check(service_.setValue(key.key(), valueName, kind->second, data.data(), static_cast<std::uint32_t>(data.size())));
+        save(batch);
         console_.Out << kDone << "\n";
     }
 
@@ -464,16 +522,15 @@ private:
             if (!batch.DeleteKey("\\" + name.path))
                 throw Failure{"The key " + name.display + " could not be deleted."};
         }
+        save(batch);
         console_.Out << kDone << "\n";
     }
 
-    void collect(Key key, const std::string& path, RegFile& file)
+    void collect(Key top, const std::string& path, RegFile& file)
     {
-        file.Keys.push_back({path, false, values(key)});
-        for (const std::string& child : subkeys(key)) {
-            const OpenKey sub(service_, open(key, child, reg::kRead));
-            collect(sub.key(), path.empty() ? child : path + "\\" + child, file);
-        }
+        walkTree(top, path, true, [&](Key key, const std::string& keyPath, const std::vector<std::string>&) {
+            file.Keys.push_back({keyPath, false, values(key)});
+        });
     }
 
     void exportTree(const Options& options)
@@ -537,6 +594,7 @@ private:
                                         static_cast<std::uint32_t>(value.Data.size())));
             }
         }
+        save(batch);
         console_.Out << kDone << "\n";
     }
 

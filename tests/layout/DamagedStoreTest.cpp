@@ -1,8 +1,10 @@
 // The window over a store it cannot use: a hive file replaced by random
-// bytes, cut short, emptied, a folder in its place, unreadable, read-only.
-// The window still opens, the error box says what failed in the store's own
-// words, resizing carries on, and the damaged file is left as it was.
+// bytes, cut short, emptied, a folder in its place, unreadable, read-only, or
+// holding a key tree no walk can follow. The window still opens, the error
+// box says what failed in the store's own words, resizing carries on, and the
+// damaged file is left as it was.
 
+#include "OtherConnection.h"
 #include "QtTestSupport.h"
 #include "SqliteHive.h"
 #include "TForm1.h"
@@ -79,7 +81,7 @@ TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
         bool resizesFromOldRecords;  // a read-only hive still has its records
     };
     constexpr const char* kCannotCreate = "Failed to create key FormAutoSize.";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"random bytes", [&] { writeFile(path, noise); }, kCannotCreate, false},
         {"cut short", [&] { writeFile(path, good.substr(0, 1000)); }, kCannotCreate, false},
         {"empty", [&] { writeFile(path, ""); }, kCannotCreate, false},
@@ -92,6 +94,15 @@ TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
         {"a folder others can write to", [&] { writeFile(path, good); ::chmod(folder.c_str(), 0777); }, kCannotCreate,
          false},
     };
+    // A file SQLite finds sound, whose key tree every start once walked for
+    // ever: a store the program cannot use.
+    for (const TreeDamage& damage : treeDamages()) {
+        cases.push_back({damage.what, [&, sql = std::string(damage.sql)] {
+                             writeFile(path, good);
+                             ASSERT_EQ(runSql(path, sql), "");
+                         },
+                         kCannotCreate, false});
+    }
     for (const Case& c : cases) {
         ::chmod(folder.c_str(), 0700);
         std::filesystem::remove_all(path);

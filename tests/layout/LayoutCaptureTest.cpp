@@ -3,6 +3,7 @@
 // what survives a store that fails halfway.
 
 #include "HiveForTest.h"
+#include "OtherConnection.h"
 #include "QtTestSupport.h"
 #include "TApplication.h"
 #include "TForm1.h"
@@ -306,6 +307,29 @@ TEST_F(CaptureTest, AStoreThatFailsHalfwayKeepsWhatWasWrittenAndTheWindowStillOp
               "[FormAutoSize]\n"
               "[FormAutoSize\\Label1]\nFontHeight = -19\nFontSize = 14\nHeight = 24\nLeft = 64\nTop = 112\nWidth = 56\n"
               "[FormAutoSize\\Shape1]\nTop = 16\n");
+}
+
+// Another program reads for longer than the commit waits: the start's
+// records are not saved, the error box says so, and the old tree stays.
+TEST_F(CaptureTest, RecordsTheStoreCouldNotSaveAreReportedAndTheOldTreeStays)
+{
+    {
+        TRegistry old;
+        old.OpenKey("FormAutoSize\\Button1", true);
+        old.WriteInteger("Top", 1);
+        old.Commit();
+    }
+    const std::string before = tree(hive_.service());
+    {
+        ReadLock reader(hive_.path());
+        ASSERT_TRUE(reader.held());
+        const auto form = createWindow();
+        EXPECT_TRUE(form->Created());
+        EXPECT_EQ(errorBoxes(), std::vector<std::string>{
+                                    "Failed to save the changes to the registry: the registry is in use by another "
+                                    "program."});
+    }
+    EXPECT_EQ(tree(hive_.service()), before);
 }
 
 TEST_F(CaptureTest, TheButtonSetsEveryStringGridColumnToTwentyPixels)

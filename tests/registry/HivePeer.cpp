@@ -2,7 +2,7 @@
 //   hive_peer PATH rewrite COUNT   rewrites the FasTree tree COUNT times, one accessor a pass
 //   hive_peer PATH verify COUNT    reads the whole tree COUNT times, one accessor a pass
 //   hive_peer PATH forever         rewrites until killed
-//   hive_peer PATH hold            writes FasTest\Gen = 2, says "ready", frees the accessor at a line on stdin
+//   hive_peer PATH hold            writes FasTest\Gen = 2, says "ready", commits at a line on stdin
 // rewrite and verify end with "errors N inconsistent M"; the exit status is 0 when both are 0.
 
 #include "SqliteHive.h"
@@ -31,6 +31,7 @@ void rewrite(reg::Service& hive, std::int32_t generation)
             registry.WriteInteger("V" + std::to_string(value), generation);
         registry.CloseKey();
     }
+    registry.Commit();
 }
 
 // True when one pass saw every value of one generation, or no tree at all.
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
         std::cout << "ready" << std::endl;
         std::string line;
         std::getline(std::cin, line);
+        registry.Commit();
         return 0;
     }
     if (mode == "forever") {

@@ -159,6 +159,35 @@ TEST_F(ServiceTest, ValuesComeBackExactlyAsWritten)
     EXPECT_EQ(info.maxValueNameLen, 9u);
 }
 
+// However the empty name is spelt (a view without a pointer, empty text, a
+// name that ends at once at a NUL), it names the one default value.
+TEST_F(ServiceTest, EverySpellingOfTheEmptyNameIsTheDefaultValue)
+{
+    const Key key = create("FasTest");
+    const std::string_view spellings[] = {std::string_view{}, std::string_view(""), std::string_view("\0Top", 4)};
+    for (std::size_t written = 0; written < std::size(spellings); ++written) {
+        const Bytes data{static_cast<unsigned char>(written + 1)};
+        ASSERT_EQ(service().setValue(key, spellings[written], Type::Binary, data.data(), 1), Result::Success)
+            << written;
+        for (std::size_t read = 0; read < std::size(spellings); ++read) {
+            Bytes buffer(4);
+            std::uint32_t size = 4;
+            ASSERT_EQ(service().queryValue(key, spellings[read], nullptr, buffer.data(), &size), Result::Success)
+                << written << " read as " << read;
+            buffer.resize(size);
+            EXPECT_EQ(buffer, data) << written << " read as " << read;
+        }
+    }
+    char name[8];
+    std::uint32_t nameLen = sizeof name;
+    ASSERT_EQ(service().enumValue(key, 0, name, &nameLen, nullptr, nullptr, nullptr), Result::Success);
+    EXPECT_EQ(nameLen, 0u);
+    nameLen = sizeof name;
+    EXPECT_EQ(service().enumValue(key, 1, name, &nameLen, nullptr, nullptr, nullptr), Result::NoMoreItems);
+    EXPECT_EQ(service().deleteValue(key, std::string_view{}), Result::Success);
+    EXPECT_EQ(service().deleteValue(key, ""), Result::FileNotFound);
+}
+
 TEST_F(ServiceTest, QueryReportsTheSizeNeededWhenTheBufferIsShort)
 {
     const Key key = create("FasTest");
@@ -225,6 +254,71 @@ TEST_F(ServiceTest, EnumerationListsEverySubkeyOnceAndReportsShortBuffers)
     EXPECT_EQ(info.subKeys, 3u);
     EXPECT_EQ(info.maxSubKeyLen, 7u);
     EXPECT_EQ(info.values, 0u);
+}
+
+// An index counts in the store as it is now: after the key's subkeys or
+// values changed, asking for the next index does not go on from the name
+// the last answer gave.
+TEST_F(ServiceTest, AnEnumerationAfterAChangeCountsInTheChangedKey)
+{
+    enum class Change { AddBefore, RemoveBefore, AddAfter };
+    struct Case {
+        Change change;
+        std::uint32_t index;  // asked for after the change, having had 0 and 1
+        const char* name;     // "" for no more items
+    };
+    const Case cases[] = {
+        {Change::AddBefore, 2, "b"},      // a0 b c: a0 comes first now
+        {Change::RemoveBefore, 1, "c"},   // b c: c moves up to where b was
+        {Change::RemoveBefore, 2, ""},
+        {Change::AddAfter, 2, "bb"},
+    };
+    for (const Case& c : cases) {
+        const Key keys = create("FasTest\\Keys");
+        const Key values = create("FasTest\\Values");
+        for (const char* name : {"a", "b", "c"}) {
+            create(std::string("FasTest\\Keys\\") + name);
+            set(values, name, Type::DWord, {1, 0, 0, 0});
+        }
+        char name[8];
+        std::uint32_t length = sizeof name;
+        ASSERT_EQ(service().enumKey(keys, 0, name, &length), Result::Success);
+        length = sizeof name;
+        ASSERT_EQ(service().enumKey(keys, 1, name, &length), Result::Success);
+        length = sizeof name;
+        ASSERT_EQ(service().enumValue(values, 0, name, &length, nullptr, nullptr, nullptr), Result::Success);
+        length = sizeof name;
+        ASSERT_EQ(service().enumValue(values, 1, name, &length, nullptr, nullptr, nullptr), Result::Success);
+        switch (c.change) {
+        case Change::AddBefore:
+            create("FasTest\\Keys\\a0");
+            set(values, "a0", Type::DWord, {1, 0, 0, 0});
+            break;
+        case Change::RemoveBefore:
+            ASSERT_EQ(service().deleteKey(keys, "a"), Result::Success);
+            ASSERT_EQ(service().deleteValue(values, "a"), Result::Success);
+            break;
+        case Change::AddAfter:
+            create("FasTest\\Keys\\bb");
+            set(values, "bb", Type::DWord, {1, 0, 0, 0});
+            break;
+        }
+        const Result expected = *c.name ? Result::Success : Result::NoMoreItems;
+        length = sizeof name;
+        EXPECT_EQ(service().enumKey(keys, c.index, name, &length), expected) << static_cast<int>(c.change);
+        if (expected == Result::Success) {
+            EXPECT_EQ(std::string(name, length), c.name) << static_cast<int>(c.change);
+        }
+        length = sizeof name;
+        EXPECT_EQ(service().enumValue(values, c.index, name, &length, nullptr, nullptr, nullptr), expected)
+            << static_cast<int>(c.change);
+        if (expected == Result::Success) {
+            EXPECT_EQ(std::string(name, length), c.name) << static_cast<int>(c.change);
+        }
+        for (const char* path : {"FasTest\\Keys\\a", "FasTest\\Keys\\a0", "FasTest\\Keys\\b",
+                                 "FasTest\\Keys\\bb", "FasTest\\Keys\\c", "FasTest\\Keys", "FasTest\\Values"})
+            service().deleteKey(Key::CurrentUser, path);
+    }
 }
 
 TEST_F(ServiceTest, DeletingAKeyIsRefusedWhileItHasSubkeys)

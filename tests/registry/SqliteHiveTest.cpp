@@ -3,6 +3,7 @@
 
 #include "ChildProcess.h"
 #include "HiveLocation.h"
+#include "OtherConnection.h"
 #include "SqliteHive.h"
 #include "TRegistry.h"
 #include "TempDir.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
@@ -248,17 +250,25 @@ TEST(SqliteHive, AFileThatIsNotAUsableHiveGivesErrorsAndIsLeftAlone)
         c = static_cast<char>(random());
 
     struct Case {
-        const char* what;
+        std::string what;
         std::string content;
         Result expected;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"random bytes", noise, Result::BadDatabase},
         {"an empty file", "", Result::BadDatabase},
         {"another program's database", readFile(foreign), Result::BadDatabase},
         {"a hive cut short", validHive.substr(0, 4096), Result::BadDatabase},
         {"a hive header alone", validHive.substr(0, 60), Result::BadDatabase},
     };
+    // Sound files to SQLite whose key tree a walk could not follow.
+    for (const TreeDamage& damage : treeDamages()) {
+        const std::string path = dir.file("tree.db");
+        writeFile(path, validHive);
+        ASSERT_EQ(runSql(path, damage.sql), "") << damage.what;
+        ASSERT_EQ(integrityOf(path), "ok") << damage.what;
+        cases.push_back({damage.what, readFile(path), Result::BadDatabase});
+    }
     for (const Case& c : cases) {
         const std::string path = dir.file("damaged.db");
         writeFile(path, c.content);
@@ -282,6 +292,133 @@ TEST(SqliteHive, AFileThatIsNotAUsableHiveGivesErrorsAndIsLeftAlone)
     EXPECT_EQ(openRoot(hive), Result::CantOpen);
     struct stat st {};
     EXPECT_TRUE(::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+// Another program may damage the tree while the hive is open. The next pass
+// finds it before it reads anything, changes nothing, and once the damage is
+// undone the hive is usable again.
+TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsFoundByTheNextPassAndLeftAlone)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    {
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\Record", true));
+        registry.WriteInteger("Top", 1);
+    }
+    const std::string sound = readFile(path);
+    for (const TreeDamage& damage : treeDamages()) {
+        ASSERT_EQ(runSql(path, damage.sql), "") << damage.what;
+        const std::string damaged = readFile(path);
+        {
+            TRegistry registry(hive);
+            EXPECT_FALSE(registry.KeyExists("FasTest")) << damage.what;
+            EXPECT_FALSE(registry.DeleteKey("FasTest")) << damage.what;
+            EXPECT_THROW(registry.CreateKey("FasTest\\Other"), ERegistryException) << damage.what;
+        }
+        EXPECT_EQ(readFile(path), damaged) << damage.what;
+        // Undone by the same other program: the saved sound file's rows again.
+        writeFile(dir.file("sound.db"), sound);
+        ASSERT_EQ(runSql(path, "ATTACH '" + dir.file("sound.db") + "' AS sound; BEGIN;"
+                               " DELETE FROM main.keys; INSERT INTO main.keys SELECT * FROM sound.keys; COMMIT;"),
+                  "")
+            << damage.what;
+        EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), "[FasTest]\n[FasTest\\Record]\nTop = 1\n")
+            << damage.what;
+    }
+}
+
+// Another program that reads for longer than the wait keeps a writer's commit
+// out. The pass is told, and the store keeps none of it.
+TEST(SqliteHive, ACommitKeptOutByAnotherProgramsReadRaisesAndKeepsNothing)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    {
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest", true));
+        registry.WriteInteger("Gen", 1);
+        registry.Commit();
+    }
+    const std::string before = readFile(path);
+    {
+        ReadLock reader(path);
+        ASSERT_TRUE(reader.held());
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\New", true));
+        registry.WriteInteger("Gen", 2);
+        std::string message = "no exception";
+        try {
+            registry.Commit();
+        } catch (const ERegistryException& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "Failed to save the changes to the registry: the registry is in use by another program");
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), "[FasTest]\nGen = 1\n");
+}
+
+// An enumeration goes on from the name it gave last only while the store is
+// as it was: another program may commit between two steps, or this
+// program's own batch may be rolled back. The next index still counts in the
+// store as it is then.
+TEST(SqliteHive, AnEnumerationCountsInTheStoreAsItIsWhenOthersChangeIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    struct Case {
+        const char* what;
+        bool inABatch;                 // that adds "a" first
+        std::function<void()> change;  // after index 0 was given
+        const char* first;             // index 0 before the change
+        const char* second;            // index 1 after it
+    };
+    const Case cases[] = {
+        {"another program adds a key before the first", false,
+         [&] {
+             ASSERT_EQ(runSql(path, "INSERT INTO keys(parent, name, fold, written) "
+                                    "SELECT id, 'a', 'a', 0 FROM keys WHERE name = 'FasTest'"),
+                       "");
+         },
+         "b", "b"},
+        {"this program's batch that added it is rolled back", true,
+         [&] {
+             ReadLock reader(path);
+             ASSERT_TRUE(reader.held());
+             EXPECT_EQ(hive.endBatch(), Result::Busy);
+         },
+         "a", "c"},
+    };
+    for (const Case& c : cases) {
+        {
+            TRegistry registry(hive);
+            registry.DeleteKey("FasTest");
+            registry.CreateKey("FasTest\\b");
+            registry.CreateKey("FasTest\\c");
+            registry.Commit();
+        }
+        Key key = Key::Null;
+        ASSERT_EQ(hive.openKey(Key::CurrentUser, "FasTest", reg::kRead, &key), Result::Success);
+        if (c.inABatch) {
+            ASSERT_EQ(hive.beginBatch(reg::BatchMode::Write), Result::Success);
+            Key made = Key::Null;
+            ASSERT_EQ(hive.createKey(key, "a", reg::kAllAccess, &made, nullptr), Result::Success);
+            hive.closeKey(made);
+        }
+        char name[8];
+        std::uint32_t length = sizeof name;
+        ASSERT_EQ(hive.enumKey(key, 0, name, &length), Result::Success) << c.what;
+        EXPECT_EQ(std::string(name, length), c.first) << c.what;
+        c.change();
+        length = sizeof name;
+        ASSERT_EQ(hive.enumKey(key, 1, name, &length), Result::Success) << c.what;
+        EXPECT_EQ(std::string(name, length), c.second) << c.what;
+        hive.closeKey(key);
+    }
 }
 
 TEST(SqliteHive, AWritingAccessorsChangesReachOtherProcessesWhenItIsFreed)

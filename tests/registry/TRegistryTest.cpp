@@ -1,6 +1,7 @@
 // The accessor's operations, path resolution and messages. Like the service
 // suite it runs against any store, through the service interface alone.
 
+#include "EndlessTree.h"
 #include "ServiceBackend.h"
 #include "TRegistry.h"
 #include "TreeListing.h"
@@ -197,6 +198,22 @@ TEST_F(TRegistryTest, DeletingATreeRemovesEveryKeyBeneathIt)
         EXPECT_FALSE(registry.DeleteKey("T"));
     }
     EXPECT_EQ(listTree(service(), Key::CurrentUser, "FasTest"), "[FasTest]\n");
+}
+
+// Whatever a store reports, the walk ends: at a name it cannot open, or at
+// the platform's depth. A tree it cannot walk it leaves exactly as it is.
+TEST(TRegistryWalk, ATreeThatCannotBeWalkedIsLeftWhole)
+{
+    for (const char* child : {"", "Deeper", "Half\\Way"}) {
+        EndlessTree store(child);
+        {
+            TRegistry registry(store);
+            EXPECT_FALSE(registry.DeleteKey("FasTest")) << child;
+        }
+        EXPECT_EQ(store.deleted, 0) << child;
+        EXPECT_LE(store.opened, static_cast<int>(reg::kMaxKeyDepth) + 1) << child;
+        EXPECT_EQ(store.closed, store.opened) << child;
+    }
 }
 
 TEST_F(TRegistryTest, ATreeDeletedAndWrittenAgainKeepsNothingOfTheOldOne)

@@ -1,7 +1,9 @@
 // The registry tool: its query listing of the captured tree, its errors,
 // the export and import of every kind of value, and malformed files.
 
+#include "EndlessTree.h"
 #include "HiveForTest.h"
+#include "OtherConnection.h"
 #include "QtTestSupport.h"
 #include "RegTool.h"
 #include "TForm1.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 using reg::Key;
@@ -28,9 +31,15 @@ class RegToolTest : public ::testing::Test {
 protected:
     ToolRun tool(const std::vector<std::string>& args, const std::string& answers = "", bool interactive = false)
     {
+        return toolOn(hive_.service(), args, answers, interactive);
+    }
+
+    static ToolRun toolOn(reg::Service& service, const std::vector<std::string>& args, const std::string& answers = "",
+                          bool interactive = false)
+    {
         std::istringstream in(answers);
         std::ostringstream out, err;
-        const int status = regtool::RunRegTool(args, hive_.service(), {in, out, err, interactive});
+        const int status = regtool::RunRegTool(args, service, {in, out, err, interactive});
         return {status, out.str(), err.str()};
     }
 
@@ -229,6 +238,73 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
     }
     EXPECT_EQ(tree("FasTool"), before);
     EXPECT_EQ(readFile(dir_.file("existing.reg")), "x");
+}
+
+// A hive whose key tree is damaged, and stores whose tree never ends (a ring
+// of keys, a key named ""): every command that walks a tree says so and
+// stops, and changes nothing.
+TEST_F(RegToolTest, ATreeThatCannotBeWalkedIsAnErrorAndIsLeftAlone)
+{
+    put("FasTool\\Record", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    ASSERT_EQ(runSql(hive_.path(), treeDamages().front().sql), "");
+    const std::string damaged = readFile(hive_.path());
+    EndlessTree ring("Deeper");
+    EndlessTree selfNamed("");
+    // The walks of query and export stop with the hive's own word for a
+    // damaged store; delete's ends in the accessor, which only says it failed.
+    struct Store {
+        const char* what;
+        reg::Service& service;
+        const char* deleteMessage;
+    };
+    const Store stores[] = {
+        {"a damaged hive", hive_.service(), "not a usable hive"},
+        {"a ring", ring, "could not be deleted"},
+        {"a key named \"\"", selfNamed, "could not be deleted"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"query", "HKCU\\FasTool", "/s"},
+        {"export", "HKCU\\FasTool", dir_.file("tree.reg"), "/y"},
+        {"delete", "HKCU\\FasTool", "/f"},
+    };
+    for (const Store& store : stores) {
+        for (const auto& command : commands) {
+            const ToolRun run = toolOn(store.service, command);
+            EXPECT_EQ(run.status, 1) << store.what << ": " << command[0];
+            EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << store.what << ": " << command[0] << ": " << run.err;
+            const char* message = command[0] == "delete" ? store.deleteMessage : "not a usable hive";
+            EXPECT_NE(run.err.find(message), std::string::npos) << store.what << ": " << command[0] << ": " << run.err;
+        }
+    }
+    EXPECT_EQ(readFile(hive_.path()), damaged);
+    EXPECT_FALSE(std::ifstream(dir_.file("tree.reg")).good());
+    EXPECT_EQ(ring.deleted + selfNamed.deleted, 0);
+}
+
+// Another program reads for longer than a commit waits: each command that
+// writes says its changes were not saved, and none of them is in the store.
+TEST_F(RegToolTest, ACommandWhoseChangesCannotBeSavedSaysSoAndChangesNothing)
+{
+    put("FasTool", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    writeFile(dir_.file("new.reg"), "REGEDIT4\n\n[HKEY_CURRENT_USER\\FasTool\\Imported]\n\"A\"=dword:00000001\n");
+    const std::string before = tree("FasTool");
+    const std::vector<std::vector<std::string>> commands = {
+        {"add", "HKCU\\FasTool\\Lost", "/v", "V", "/t", "REG_DWORD", "/d", "1", "/f"},
+        {"delete", "HKCU\\FasTool", "/f"},
+        {"import", dir_.file("new.reg")},
+    };
+    for (const auto& command : commands) {
+        ReadLock reader(hive_.path());
+        ASSERT_TRUE(reader.held());
+        const ToolRun run = tool(command);
+        EXPECT_EQ(run.status, 1) << command[0];
+        EXPECT_EQ(run.out, "") << command[0];
+        EXPECT_EQ(run.err,
+                  "ERROR: Failed to save the changes to the registry: the registry is in use by another program. "
+                  "Nothing was changed.\n")
+            << command[0];
+    }
+    EXPECT_EQ(tree("FasTool"), before);
 }
 
 TEST_F(RegToolTest, AddAndDeleteAskFirstWhenSomeoneIsThere)

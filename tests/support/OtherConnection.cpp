@@ -1,0 +1,54 @@
+#include "OtherConnection.h"
+
+std::string runSql(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string error;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "cannot open";
+    } else {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+            error = message ? message : "failed";
+        sqlite3_free(message);
+    }
+    sqlite3_close(db);
+    return error;
+}
+
+ReadLock::ReadLock(const std::string& path)
+{
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return;
+    // A deferred transaction takes its shared lock at its first read.
+    held_ = sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM keys;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+ReadLock::~ReadLock()
+{
+    if (held_)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+}
+
+const std::vector<TreeDamage>& treeDamages()
+{
+    static const std::vector<TreeDamage> damages = {
+        {"a key named \"\"",
+         "INSERT INTO keys(parent, name, fold, written) SELECT min(id), '', '', 0 FROM keys WHERE parent = 1"},
+        {"a key named by a NUL alone",
+         "UPDATE keys SET name = CAST(x'00' AS TEXT), fold = CAST(x'00' AS TEXT) "
+         "WHERE id = (SELECT max(id) FROM keys)"},
+        {"a key name with a backslash",
+         "UPDATE keys SET name = 'Half\\Way', fold = 'half\\way' WHERE id = (SELECT max(id) FROM keys)"},
+        {"a key name kept as bytes", "UPDATE keys SET name = CAST(name AS BLOB) WHERE id = (SELECT max(id) FROM keys)"},
+        {"a fold that is not the name's", "UPDATE keys SET fold = 'x' || fold WHERE id = (SELECT max(id) FROM keys)"},
+        {"a key its own parent", "UPDATE keys SET parent = id WHERE id = (SELECT max(id) FROM keys)"},
+        {"two keys each the other's parent",
+         "UPDATE keys SET parent = (SELECT max(id) FROM keys) "
+         "WHERE id = (SELECT parent FROM keys WHERE id = (SELECT max(id) FROM keys))"},
+        {"the root beneath one of its keys", "UPDATE keys SET parent = (SELECT max(id) FROM keys) WHERE id = 1"},
+        {"a key beneath no key", "UPDATE keys SET parent = 1000000 WHERE id = (SELECT max(id) FROM keys)"},
+    };
+    return damages;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+// What another program does to a hive file through a SQLite connection of its
+// own, for the tests of what the hive makes of it.
+
+// Runs the statements on the file: "" when they ran, else SQLite's message.
+std::string runSql(const std::string& path, const std::string& sql);
+
+// Holds a read lock on the file for the object's life, as another program
+// in the middle of a long read does: a writer's commit waits for it in vain.
+class ReadLock {
+public:
+    explicit ReadLock(const std::string& path);
+    ~ReadLock();
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
+// A key tree damaged in a way SQLite's own integrity check does not see.
+struct TreeDamage {
+    const char* what;
+    const char* sql;
+};
+
+// Every kind of damage the hive must refuse. Each statement works on any
+// hive whose newest key lies two levels beneath the root.
+const std::vector<TreeDamage>& treeDamages();
