@@ -80,7 +80,10 @@ void CaptureLayout(TForm& form, LayoutFields fields)
     fields.KeyName = kKeyName;
 
     // The accessor is freed when the pass ends, whether or not it raised.
-    TRegistry registry;
+    // Start-up may wait longer than a resize for another program's lock, but
+    // not without end: past kCaptureWaitLimit the error box says the store
+    // is busy.
+    TRegistry registry(reg::kAllAccess, kCaptureWaitLimit);
     registry.SetRootKey(reg::Key::CurrentUser);
     if (registry.KeyExists(fields.KeyName))
         registry.DeleteKey(fields.KeyName);

@@ -2,9 +2,15 @@
 
 #include "LayoutRecords.h"
 
+#include <chrono>
+
 class TForm;
 
 namespace layout {
+
+// The longest capture waits, in all, for a store another program holds
+// locked, before its error box says the store is in use.
+inline constexpr std::chrono::milliseconds kCaptureWaitLimit{3000};
 
 // Records the window's reference geometry in `fields`, then deletes the
 // window's record tree and writes it afresh with one record per visual

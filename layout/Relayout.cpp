@@ -112,8 +112,10 @@ void Relayout(TForm& form, LayoutFields fields)
     const std::int32_t height = form.Height();
     const std::int32_t pixelsPerInch = form.PixelsPerInch();
     // The accessor reads only, and is freed when the pass ends, whether or
-    // not it raised.
-    TRegistry registry(reg::kRead);
+    // not it raised. A store another program holds locked holds up the
+    // window for no longer than kPassWaitLimit in all: the pass then finds
+    // its records missing, and the next size change tries again.
+    TRegistry registry(reg::kRead, kPassWaitLimit);
     registry.SetRootKey(reg::Key::CurrentUser);
     Pass pass{registry, fields, width, height, pixelsPerInch};
     for (int i = 0; i < form.ComponentCount(); ++i) {

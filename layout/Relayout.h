@@ -2,9 +2,15 @@
 
 #include "LayoutRecords.h"
 
+#include <chrono>
+
 class TForm;
 
 namespace layout {
+
+// The longest a pass waits, in all, for a store another program holds
+// locked: a window must keep answering while the user drags its border.
+inline constexpr std::chrono::milliseconds kPassWaitLimit{100};
 
 // One re-layout pass: reads every visual control's record, in creation
 // order, through one read-only accessor, and assigns each value scaled by

@@ -11,8 +11,10 @@
 
 #include "RegistryTypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace reg {
@@ -88,6 +90,12 @@ public:
     virtual Result beginBatch(BatchMode mode);
     // Ends a batch. A failure here means the batch's changes were discarded.
     virtual Result endBatch();
+
+    // Until `until`, no call waits past it for a lock another process holds:
+    // it answers Busy instead. nullopt goes back to each call's own limit. A
+    // pass that must not hold up a window sets this for its whole span, so
+    // that its many calls share one bound. A store that never waits ignores it.
+    virtual void limitWaits(std::optional<std::chrono::steady_clock::time_point> until);
 };
 
 // The current user's registry for this process: the SQLite hive under the

@@ -11,9 +11,11 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -480,6 +482,12 @@ public:
     Cursor rootSubkeys;
     Cursor rootValues;
     int batchDepth = 0;
+
+    // Waits for another process's lock: each wait on its own is bounded by
+    // the busy timeout, and all of them by waitUntil while that is set.
+    std::optional<std::chrono::steady_clock::time_point> waitUntil;
+    std::chrono::steady_clock::time_point waitingSince;
+    static int onBusy(void* hive, int count);
     // Counts every change this connection may have made to the store, kept
     // or undone; a cursor is good only while it and dataVersion are as the
     // cursor saw them.
@@ -517,9 +525,30 @@ Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) co
         sqlite3_close(connection);
         return fromSqlite(rc, false);
     }
-    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    sqlite3_busy_handler(connection, &Impl::onBusy, const_cast<Impl*>(this));
     *out = connection;
     return Result::Success;
+}
+
+// SQLite calls this while a lock it needs is held elsewhere, with the number
+// of times it has called already for this lock; answering 0 gives up.
+int SqliteHive::Impl::onBusy(void* hive, int count)
+{
+    using namespace std::chrono;
+    auto& self = *static_cast<Impl*>(hive);
+    const auto now = steady_clock::now();
+    if (count == 0)
+        self.waitingSince = now;
+    auto deadline = self.waitingSince + milliseconds(kBusyTimeoutMs);
+    if (self.waitUntil && *self.waitUntil < deadline)
+        deadline = *self.waitUntil;
+    if (now >= deadline)
+        return 0;
+    // Short sleeps first, as a lock is mostly let go soon; then longer ones.
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const milliseconds step(kSteps[std::min<std::size_t>(static_cast<std::size_t>(count), std::size(kSteps) - 1)]);
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(step, deadline - now));
+    return 1;
 }
 
 // Removes the private build files of processes that died while building a
@@ -1122,6 +1151,11 @@ Result SqliteHive::beginBatch(BatchMode mode)
     }
     ++impl_->batchDepth;
     return Result::Success;
+}
+
+void SqliteHive::limitWaits(std::optional<std::chrono::steady_clock::time_point> until)
+{
+    impl_->waitUntil = until;
 }
 
 Result SqliteHive::endBatch()

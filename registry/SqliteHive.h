@@ -62,6 +62,7 @@ public:
     Result queryInfoKey(Key key, KeyInfo* info) override;
     Result beginBatch(BatchMode mode) override;
     Result endBatch() override;
+    void limitWaits(std::optional<std::chrono::steady_clock::time_point> until) override;
 
 private:
     class Impl;

@@ -26,6 +26,14 @@ std::string joinPath(const std::string& base, const std::string& sub)
 
 TRegistry::TRegistry(reg::Access access) : TRegistry(reg::userRegistry(), access) {}
 
+TRegistry::TRegistry(reg::Access access, std::chrono::milliseconds waitLimit)
+    : service_(reg::userRegistry()), access_(access), waitsLimited_(true)
+{
+    // Set before the batch begins: beginning it is the first wait.
+    service_.limitWaits(std::chrono::steady_clock::now() + waitLimit);
+    batched_ = service_.beginBatch(batchModeFor(access_)) == Result::Success;
+}
+
 TRegistry::TRegistry(reg::Service& service, reg::Access access) : service_(service), access_(access)
 {
     // Without a batch the accessor still works call by call; it only loses
@@ -38,6 +46,8 @@ TRegistry::~TRegistry()
     CloseKey();
     if (batched_)
         service_.endBatch();
+    if (waitsLimited_)
+        service_.limitWaits(std::nullopt);
 }
 
 void TRegistry::Commit()
@@ -45,7 +55,12 @@ void TRegistry::Commit()
     if (!batched_)
         return;
     batched_ = false;
-    if (const Result ended = service_.endBatch(); ended != Result::Success)
+    const Result ended = service_.endBatch();
+    if (waitsLimited_) {
+        waitsLimited_ = false;
+        service_.limitWaits(std::nullopt);
+    }
+    if (ended != Result::Success)
         throw ERegistryException("Failed to save the changes to the registry: " + reg::describe(ended));
 }
 

@@ -3,6 +3,7 @@
 #include "ERegistryException.h"
 #include "RegistryService.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,10 @@ public:
     // keys are opened with; read-only accessors never block one another.
     explicit TRegistry(reg::Access access = reg::kAllAccess);
     TRegistry(reg::Service& service, reg::Access access = reg::kAllAccess);
+    // The same, with every wait for another process's lock, over the
+    // accessor's whole life, bounded by `waitLimit` in all: past it a call
+    // fails as the store being busy, rather than holding up a window.
+    TRegistry(reg::Access access, std::chrono::milliseconds waitLimit);
     // Ends a batch that Commit did not end. A pass that raised before its
     // end so keeps what it wrote, as it would on a store that keeps each
     // write at once; a failure here goes unreported, which is why a pass
@@ -103,4 +108,5 @@ private:
     reg::Key current_ = reg::Key::Null;
     std::string currentPath_;
     bool batched_ = false;
+    bool waitsLimited_ = false;
 };

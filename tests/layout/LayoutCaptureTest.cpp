@@ -309,7 +309,7 @@ TEST_F(CaptureTest, AStoreThatFailsHalfwayKeepsWhatWasWrittenAndTheWindowStillOp
               "[FormAutoSize\\Shape1]\nTop = 16\n");
 }
 
-// Another program reads for longer than the commit waits: the start's
+// Another program holds the store longer than capture waits: the start's
 // records are not saved, the error box says so, and the old tree stays.
 TEST_F(CaptureTest, RecordsTheStoreCouldNotSaveAreReportedAndTheOldTreeStays)
 {
@@ -320,16 +320,27 @@ TEST_F(CaptureTest, RecordsTheStoreCouldNotSaveAreReportedAndTheOldTreeStays)
         old.Commit();
     }
     const std::string before = tree(hive_.service());
-    {
-        ReadLock reader(hive_.path());
-        ASSERT_TRUE(reader.held());
-        const auto form = createWindow();
-        EXPECT_TRUE(form->Created());
-        EXPECT_EQ(errorBoxes(), std::vector<std::string>{
-                                    "Failed to save the changes to the registry: the registry is in use by another "
-                                    "program."});
+    // Another program reading keeps the records from being saved; another
+    // writing keeps capture from starting. Either way capture gives up within
+    // its bound, and the window opens with the box.
+    struct Case {
+        ReadLock::Kind lock;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{ReadLock::Kind::Shared,
+               "Failed to save the changes to the registry: the registry is in use by another program."},
+          Case{ReadLock::Kind::Exclusive, "Failed to create key FormAutoSize."}}) {
+        errorBoxes().clear();
+        {
+            ReadLock other(hive_.path(), c.lock);
+            ASSERT_TRUE(other.held());
+            const auto form = createWindow();
+            EXPECT_TRUE(form->Created());
+            EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.message});
+        }
+        EXPECT_EQ(tree(hive_.service()), before);
     }
-    EXPECT_EQ(tree(hive_.service()), before);
 }
 
 TEST_F(CaptureTest, TheButtonSetsEveryStringGridColumnToTwentyPixels)

@@ -2,16 +2,19 @@
 // no drift across any sequence of sizes, and what damaged records do.
 
 #include "HiveForTest.h"
+#include "OtherConnection.h"
 #include "QtTestSupport.h"
 #include "RecordedValues.h"
 #include "Relayout.h"
 #include "TApplication.h"
 #include "TForm1.h"
+#include "SqliteHive.h"
 #include "TRegistry.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <map>
@@ -247,6 +250,29 @@ TEST_F(RelayoutTest, AfterAFailedPassTheNextSizeChangeTriesAgain)
     }
     resize(*form, 400, 300);
     EXPECT_EQ(errorBoxes().size(), 1u);
+    EXPECT_EQ(form->Memo1->Left(), 220);
+    EXPECT_EQ(form->Button1->Font().Height(), -8);
+}
+
+// Another program in the middle of a long write holds the store locked. A
+// pass may not hold up the window for one full wait per record: it gives up
+// on the whole within a bound far below a single call's wait, finds its
+// records missing and moves nothing, and the next size change, once the
+// lock is gone, lays the window out.
+TEST_F(RelayoutTest, AStoreLockedByAnotherProgramHoldsUpAPassOnlyBrieflyAndTheNextTriesAgain)
+{
+    const auto form = createWindow();
+    {
+        ReadLock writer(hive_.path(), ReadLock::Kind::Exclusive);
+        ASSERT_TRUE(writer.held());
+        const auto start = std::chrono::steady_clock::now();
+        resize(*form, 400, 300);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(reg::SqliteHive::kBusyTimeoutMs));
+        EXPECT_EQ(form->Memo1->Left(), 440);
+        EXPECT_EQ(form->Button1->Font().Height(), -16);
+        EXPECT_TRUE(errorBoxes().empty());
+    }
+    resize(*form, 400, 300);
     EXPECT_EQ(form->Memo1->Left(), 220);
     EXPECT_EQ(form->Button1->Font().Height(), -8);
 }

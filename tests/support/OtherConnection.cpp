@@ -16,12 +16,13 @@ std::string runSql(const std::string& path, const std::string& sql)
     return error;
 }
 
-ReadLock::ReadLock(const std::string& path)
+ReadLock::ReadLock(const std::string& path, Kind kind)
 {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return;
     // A deferred transaction takes its shared lock at its first read.
-    held_ = sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM keys;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const char* sql = kind == Kind::Shared ? "BEGIN; SELECT count(*) FROM keys;" : "BEGIN EXCLUSIVE;";
+    held_ = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 ReadLock::~ReadLock()

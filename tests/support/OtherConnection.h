@@ -11,11 +11,13 @@
 // Runs the statements on the file: "" when they ran, else SQLite's message.
 std::string runSql(const std::string& path, const std::string& sql);
 
-// Holds a read lock on the file for the object's life, as another program
-// in the middle of a long read does: a writer's commit waits for it in vain.
+// Holds a lock on the file for the object's life, as another program in the
+// middle of a long read does (a writer's commit waits for it in vain), or in
+// the middle of writing (every reader and writer waits in vain).
 class ReadLock {
 public:
-    explicit ReadLock(const std::string& path);
+    enum class Kind { Shared, Exclusive };
+    explicit ReadLock(const std::string& path, Kind kind = Kind::Shared);
     ~ReadLock();
     ReadLock(const ReadLock&) = delete;
     ReadLock& operator=(const ReadLock&) = delete;
