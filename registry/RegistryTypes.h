@@ -111,7 +111,7 @@ inline constexpr std::size_t kMaxKeyDepth = 512;
 // parent again.
 inline bool isWalkableKeyName(std::string_view name)
 {
-    return !name.empty() && name.size() <= kMaxKeyNameLength && name.find('\0') == std::string_view::npos &&
+    return !name.empty() && name.size() <= kMaxValueNameLength && name.find('\0') == std::string_view::npos &&
            name.find('\\') == std::string_view::npos;
 }
 

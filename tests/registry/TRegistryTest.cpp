@@ -200,6 +200,33 @@ TEST_F(TRegistryTest, DeletingATreeRemovesEveryKeyBeneathIt)
     EXPECT_EQ(listTree(service(), Key::CurrentUser, "FasTest"), "[FasTest]\n");
 }
 
+// A subkey with the longest name the store takes is deleted with the rest:
+// the system registry under Wine takes one character more than the
+// documented 255, the hive none.
+TEST_F(TRegistryTest, DeletingATreeRemovesSubkeysWithTheLongestNamesTheStoreTakes)
+{
+    for (const std::size_t length : {std::size_t{255}, std::size_t{256}}) {
+        Key parent = Key::Null, key = Key::Null;
+        ASSERT_EQ(service().createKey(Key::CurrentUser, "FasTest\\Long", reg::kAllAccess, &parent, nullptr),
+                  Result::Success);
+        const Result made = service().createKey(parent, std::string(length, 'k'), reg::kAllAccess, &key, nullptr);
+        service().closeKey(parent);
+        if (made != Result::Success) {
+            EXPECT_GT(length, reg::kMaxKeyNameLength) << "the store refused a name of " << length;
+            TRegistry cleanup(service());
+            cleanup.DeleteKey("\\FasTest");
+            continue;
+        }
+        service().closeKey(key);
+        TRegistry registry(service());
+        ASSERT_TRUE(registry.OpenKey("FasTest", false));
+        EXPECT_TRUE(registry.DeleteKey("Long")) << length;
+        EXPECT_FALSE(registry.KeyExists("Long")) << length;
+        registry.CloseKey();
+        registry.DeleteKey("\\FasTest");
+    }
+}
+
 // Whatever a store reports, the walk ends: at a name it cannot open, or at
 // the platform's depth. A tree it cannot walk it leaves exactly as it is.
 TEST(TRegistryWalk, ATreeThatCannotBeWalkedIsLeftWhole)
