@@ -10,14 +10,12 @@
 #include "TButton.h"
 #include "TForm1.h"
 #include "TScreen.h"
+#include "WindowBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -103,29 +101,4 @@ BENCHMARK(BM_GeneratedWindowPass)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    char folder[] = "/tmp/fas-bench-XXXXXX";
-    if (!::mkdtemp(folder))
-        return 1;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_RUNTIME_DIR", folder, 1);
-    reg::setUserRegistry(std::make_unique<reg::SqliteHive>(std::string(folder) + "/registry.db"));
-    // The definition's metrics, so that the figures do not depend on fonts.
-    TScreen::Pin(std::make_unique<TPinnedScreen>());
-
-    benchmark::Initialize(&argc, argv);
-    int status = 0;
-    {
-        TApplication application;
-        application.SetErrorPresenter([&](const std::string&, const std::string& message) {
-            std::fprintf(stderr, "error during the benchmark: %s\n", message.c_str());
-            status = 1;
-        });
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    reg::setUserRegistry(nullptr);
-    std::filesystem::remove_all(folder);
-    return status;
-}
+int main(int argc, char** argv) { return runWindowBenchmarks(argc, argv); }

@@ -11,20 +11,17 @@
 #include "TForm1.h"
 #include "TRegistry.h"
 #include "TScreen.h"
+#include "WindowBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::string folder;
 
 // count records beneath FormAutoSize, each with one value, written in one pass.
 void writeRecords(reg::Service& hive, int count)
@@ -49,10 +46,10 @@ int runTool(reg::Service& hive, const std::vector<std::string>& args)
 
 void BM_ExportKeys(benchmark::State& state)
 {
-    const std::string path = folder + "/export-" + std::to_string(state.range(0)) + ".db";
+    const std::string path = benchmarkFolder() + "/export-" + std::to_string(state.range(0)) + ".db";
     reg::SqliteHive hive(path);
     writeRecords(hive, static_cast<int>(state.range(0)));
-    const std::string file = folder + "/export.reg";
+    const std::string file = benchmarkFolder() + "/export.reg";
     for (auto _ : state) {
         if (runTool(hive, {"export", "HKCU\\FormAutoSize", file, "/y"}) != 0)
             state.SkipWithError("export failed");
@@ -63,7 +60,7 @@ BENCHMARK(BM_ExportKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 void BM_QueryValues(benchmark::State& state)
 {
-    reg::SqliteHive hive(folder + "/values.db");
+    reg::SqliteHive hive(benchmarkFolder() + "/values.db");
     {
         TRegistry registry(hive);
         registry.OpenKey("FormAutoSize", true);
@@ -94,29 +91,4 @@ BENCHMARK(BM_CaptureOverStaleKeys)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    char temp[] = "/tmp/fas-bench-XXXXXX";
-    if (!::mkdtemp(temp))
-        return 1;
-    folder = temp;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_RUNTIME_DIR", temp, 1);
-    reg::setUserRegistry(std::make_unique<reg::SqliteHive>(folder + "/registry.db"));
-    TScreen::Pin(std::make_unique<TPinnedScreen>());
-
-    benchmark::Initialize(&argc, argv);
-    int status = 0;
-    {
-        TApplication application;
-        application.SetErrorPresenter([&](const std::string&, const std::string& message) {
-            std::fprintf(stderr, "error during the benchmark: %s\n", message.c_str());
-            status = 1;
-        });
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    reg::setUserRegistry(nullptr);
-    std::filesystem::remove_all(folder);
-    return status;
-}
+int main(int argc, char** argv) { return runWindowBenchmarks(argc, argv); }
