@@ -5,15 +5,17 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <climits>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace regtool {
 
@@ -39,6 +41,52 @@ constexpr const char* kUsage =
 struct Failure {
     std::string message;
 };
+
+// Reads a file to import, whole, or says why not. Only a regular file is
+// read: a folder cannot be, and a device or a pipe may never end. The size is
+// checked before anything is read and the read itself stops past the limit,
+// since a file can grow while it is read.
+std::string readImportFile(const std::string& source)
+{
+    const auto cannot = [&](const std::string& why) { return Failure{"Cannot read \"" + source + "\": " + why + "."}; };
+    // Without blocking, so that opening a pipe no one writes to cannot hang.
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw cannot(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw cannot(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw cannot("it is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        throw cannot("it is not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxImportFileBytes)
+        throw cannot("it is larger than 64 MiB, the most a registry file may hold");
+    // Room for the size found and one byte more, to see the end at once.
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > kMaxImportFileBytes)
+                throw cannot("it grew larger than 64 MiB, the most a registry file may hold, while it was read");
+            bytes.resize(std::min(2 * used, kMaxImportFileBytes + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw cannot(std::strerror(errno));
+        if (got == 0)
+            break;
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
 
 std::string lower(std::string text)
 {
@@ -503,12 +551,7 @@ private:
     {
         expectPositional(options, 1);
         const std::string& source = options.positional[0];
-        std::ifstream in(source, std::ios::binary);
-        if (!in)
-            throw Failure{"Cannot read \"" + source + "\": " + std::strerror(errno) + "."};
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad())
-            throw Failure{"Cannot read \"" + source + "\"."};
+        const std::string bytes = readImportFile(source);
         RegFile file;
         try {
             file = ParseRegFile(bytes);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using reg::Key;
 using reg::Type;
@@ -192,6 +194,11 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
 {
     put("FasTool", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
     writeFile(dir_.file("existing.reg"), "x");
+    // Files import must refuse without reading them whole, or at all: a pipe
+    // no one writes to, and a file one byte over the limit, its bytes unwritten.
+    ASSERT_EQ(::mkfifo(dir_.file("pipe.reg").c_str(), 0600), 0);
+    writeFile(dir_.file("huge.reg"), "");
+    ASSERT_EQ(::truncate(dir_.file("huge.reg").c_str(), static_cast<off_t>(regtool::kMaxImportFileBytes + 1)), 0);
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -216,6 +223,10 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
         {{"export", "HKCU\\FasTool", dir_.file("existing.reg")}, "already exists; add /y"},
         {{"export", "HKCU\\FasTool", dir_.file("no/such/folder.reg")}, "Cannot write"},
         {{"import", dir_.file("absent.reg")}, "Cannot read"},
+        {{"import", dir_.path()}, "it is a folder, not a file"},
+        {{"import", "/dev/zero"}, "Cannot read \"/dev/zero\": it is not a regular file"},
+        {{"import", dir_.file("pipe.reg")}, "it is not a regular file"},
+        {{"import", dir_.file("huge.reg")}, "it is larger than 64 MiB"},
     };
     const std::string before = tree("FasTool");
     for (const Case& c : cases) {
