@@ -552,12 +552,21 @@ private:
         expectPositional(options, 1);
         const std::string& source = options.positional[0];
         const std::string bytes = readImportFile(source);
+        const auto refuse = [&](int line, const std::string& why) {
+            return Failure{source + (line ? ", line " + std::to_string(line) : "") + ": " + why + ". Nothing was imported."};
+        };
         RegFile file;
         try {
             file = ParseRegFile(bytes);
         } catch (const RegFileError& error) {
-            throw Failure{source + (error.Line() ? ", line " + std::to_string(error.Line()) : "") + ": " + error.what() +
-                          ". Nothing was imported."};
+            throw refuse(error.Line(), error.what());
+        }
+        // The whole file is checked before anything changes. A block that
+        // names the root would delete everything beneath it, which the
+        // delete command refuses too.
+        for (const RegKeyBlock& block : file.Keys) {
+            if (block.Remove && block.Path.find_first_not_of('\\') == std::string::npos)
+                throw refuse(block.Line, "HKEY_CURRENT_USER itself cannot be deleted");
         }
         // One accessor for the whole file: other programs see all of it or none.
         TRegistry batch(service_);

@@ -344,4 +344,37 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
     }
 }
 
+// Files that must be refused whole, though their first blocks are sound:
+// each leaves the hive file byte for byte as it was and names the line at
+// fault.
+TEST_F(RegToolTest, AHostileImportChangesNoByteAndNamesItsLine)
+{
+    put("FasTool\\Keep", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    put("Other", "Left", Type::DWord, std::string("\x10\0\0\0", 4));
+    const std::string sound = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\FasTool\\New]\r\n"
+                              "\"A\"=dword:00000001\r\n[-HKEY_CURRENT_USER\\FasTool\\Keep]\r\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the root deleted", sound + "[-HKEY_CURRENT_USER]\r\n", "line 6: HKEY_CURRENT_USER itself cannot be deleted"},
+        {"the root deleted by its short name", sound + "[-HKCU]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
+        {"the root deleted with a backslash", sound + "[-HKCU\\]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
+        {"the root deleted with backslashes", sound + "[-hkey_current_user\\\\\\]\r\n", "line 6: HKEY_CURRENT_USER itself"},
+    };
+    const std::string before = readFile(hive_.path());
+    ASSERT_FALSE(before.empty());
+    for (const Case& c : cases) {
+        writeFile(dir_.file("hostile.reg"), c.content);
+        const ToolRun run = tool({"import", dir_.file("hostile.reg")});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.err.rfind("ERROR: " + dir_.file("hostile.reg") + ", line ", 0), 0u) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find("Nothing was imported."), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(readFile(hive_.path()), before) << c.what;
+    }
+}
+
 }  // namespace
