@@ -1,5 +1,6 @@
 #include "RegTool.h"
 
+#include "HiveEdit.h"
 #include "RegFile.h"
 #include "TRegistry.h"
 
@@ -561,33 +562,52 @@ private:
         } catch (const RegFileError& error) {
             throw refuse(error.Line(), error.what());
         }
-        // The whole file is checked before anything changes. A block that
-        // names the root would delete everything beneath it, which the
-        // delete command refuses too.
+        // The whole file is checked before anything changes, against what
+        // the store would refuse, so that a block it refuses cannot come
+        // after others that it took. A block that names the root would
+        // delete everything beneath it, which the delete command refuses too.
         for (const RegKeyBlock& block : file.Keys) {
             if (block.Remove && block.Path.find_first_not_of('\\') == std::string::npos)
                 throw refuse(block.Line, "HKEY_CURRENT_USER itself cannot be deleted");
-        }
-        // One accessor for the whole file: other programs see all of it or none.
-        TRegistry batch(service_);
-        for (const RegKeyBlock& block : file.Keys) {
-            if (block.Remove) {
-                batch.DeleteKey("\\" + block.Path);
-                continue;
-            }
-            Key created = Key::Null;
-            check(service_.createKey(Key::CurrentUser, block.Path, reg::kAllAccess, &created, nullptr));
-            const OpenKey key(service_, created);
+            if (const std::string problem = keyPathProblem(block.Path); !problem.empty())
+                throw refuse(block.Line, problem);
             for (const RegValue& value : block.Values) {
-                if (value.Remove) {
-                    const Result removed = service_.deleteValue(key.key(), value.Name);
-                    if (removed != Result::FileNotFound)
-                        check(removed);
-                    continue;
-                }
-                check(service_.setValue(key.key(), value.Name, value.Type, value.Data.data(),
-                                        static_cast<std::uint32_t>(value.Data.size())));
+                if (const std::string problem = valueNameProblem(value.Name); !problem.empty())
+                    throw refuse(value.Line, problem);
             }
+        }
+        // One edit for the whole file: other programs see all of it or none,
+        // and a change the store still refuses undoes those before it.
+        int line = 0;
+        try {
+            HiveEdit edit(service_);
+            try {
+                for (const RegKeyBlock& block : file.Keys) {
+                    line = block.Line;
+                    if (block.Remove) {
+                        edit.deleteTree(block.Path);
+                        continue;
+                    }
+                    edit.useKey(block.Path, true);
+                    for (const RegValue& value : block.Values) {
+                        line = value.Line;
+                        if (value.Remove)
+                            edit.deleteValue(value.Name);
+                        else
+                            edit.setValue(value.Name, value.Type, value.Data);
+                    }
+                }
+                line = 0;
+                edit.commit();
+            } catch (const EditError& error) {
+                if (const std::string left = edit.rollback(); !left.empty())
+                    throw Failure{source + (line ? ", line " + std::to_string(line) : "") + ": " + error.what() +
+                                  ". Undoing the lines before it failed too (" + left +
+                                  "), so part of the file may be in the registry."};
+                throw;
+            }
+        } catch (const EditError& error) {
+            throw refuse(line, error.what());
         }
         console_.Out << kDone << "\n";
     }

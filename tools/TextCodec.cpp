@@ -1,6 +1,7 @@
 #include "TextCodec.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace regtool {
 
@@ -107,6 +108,39 @@ std::string fromUtf16le(const std::string& wide)
         putUtf8(out, unit);
     }
     return out;
+}
+
+std::string forMessage(const std::string& text)
+{
+    constexpr std::size_t kShown = 40;
+    std::string out;
+    std::size_t i = 0;
+    for (std::size_t characters = 0; i < text.size() && characters < kShown; ++characters) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        if (byte >= 0x80)
+            decodeUtf8(text, i, length);
+        if (length > 1) {
+            out += text.substr(i, length);
+            i += length;
+            continue;
+        }
+        ++i;
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return i < text.size() ? out + "..." : out;
 }
 
 }  // namespace regtool

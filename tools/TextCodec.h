@@ -10,4 +10,9 @@ namespace regtool {
 std::string toUtf16le(const std::string& narrow);
 std::string fromUtf16le(const std::string& wide);
 
+// Text from a name or a file, fit to quote in a message on one line: at most
+// a few dozen characters, with "..." after a longer text, and control
+// characters and bytes that are not UTF-8 written as escapes (\n, \x01).
+std::string forMessage(const std::string& text);
+
 }  // namespace regtool

@@ -26,14 +26,67 @@ struct ToolRun {
     std::string err;
 };
 
+ToolRun runTool(reg::Service& service, const std::vector<std::string>& args, const std::string& answers = "",
+                bool interactive = false)
+{
+    std::istringstream in(answers);
+    std::ostringstream out, err;
+    const int status = regtool::RunRegTool(args, service, {in, out, err, interactive});
+    return {status, out.str(), err.str()};
+}
+
+// The hive, except that it refuses to set a value or delete a key named
+// "Refused", as a store that fails halfway through a command would.
+class RefusingStore final : public reg::Service {
+public:
+    explicit RefusingStore(reg::Service& inner) : inner_(inner) {}
+
+    reg::Result createKey(Key parent, std::string_view subKey, reg::Access access, Key* result,
+                          reg::Disposition* disposition) override
+    {
+        return inner_.createKey(parent, subKey, access, result, disposition);
+    }
+    reg::Result openKey(Key parent, std::string_view subKey, reg::Access access, Key* result) override
+    {
+        return inner_.openKey(parent, subKey, access, result);
+    }
+    reg::Result closeKey(Key key) override { return inner_.closeKey(key); }
+    reg::Result deleteKey(Key parent, std::string_view subKey) override
+    {
+        return refused(subKey.substr(subKey.rfind('\\') + 1)) ? reg::Result::CantWrite : inner_.deleteKey(parent, subKey);
+    }
+    reg::Result setValue(Key key, std::string_view name, Type type, const void* data, std::uint32_t size) override
+    {
+        return refused(name) ? reg::Result::CantWrite : inner_.setValue(key, name, type, data, size);
+    }
+    reg::Result queryValue(Key key, std::string_view name, Type* type, void* data, std::uint32_t* size) override
+    {
+        return inner_.queryValue(key, name, type, data, size);
+    }
+    reg::Result deleteValue(Key key, std::string_view name) override { return inner_.deleteValue(key, name); }
+    reg::Result enumKey(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen) override
+    {
+        return inner_.enumKey(key, index, name, nameLen);
+    }
+    reg::Result enumValue(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen, Type* type, void* data,
+                          std::uint32_t* dataSize) override
+    {
+        return inner_.enumValue(key, index, name, nameLen, type, data, dataSize);
+    }
+    reg::Result queryInfoKey(Key key, reg::KeyInfo* info) override { return inner_.queryInfoKey(key, info); }
+    reg::Result beginBatch(reg::BatchMode mode) override { return inner_.beginBatch(mode); }
+    reg::Result endBatch() override { return inner_.endBatch(); }
+
+private:
+    static bool refused(std::string_view name) { return name == "Refused"; }
+    reg::Service& inner_;
+};
+
 class RegToolTest : public ::testing::Test {
 protected:
     ToolRun tool(const std::vector<std::string>& args, const std::string& answers = "", bool interactive = false)
     {
-        std::istringstream in(answers);
-        std::ostringstream out, err;
-        const int status = regtool::RunRegTool(args, hive_.service(), {in, out, err, interactive});
-        return {status, out.str(), err.str()};
+        return runTool(hive_.service(), args, answers, interactive);
     }
 
     void put(const std::string& path, const std::string& name, Type type, const std::string& data)
@@ -363,6 +416,19 @@ TEST_F(RegToolTest, AHostileImportChangesNoByteAndNamesItsLine)
         {"the root deleted by its short name", sound + "[-HKCU]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
         {"the root deleted with a backslash", sound + "[-HKCU\\]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
         {"the root deleted with backslashes", sound + "[-hkey_current_user\\\\\\]\r\n", "line 6: HKEY_CURRENT_USER itself"},
+        {"a key path over 260 bytes", sound + "[HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
+         "line 6: the key path is longer than 260 bytes"},
+        {"a deleted key path over 260 bytes", sound + "[-HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
+         "line 6: the key path is longer than 260 bytes"},
+        {"a key name over 255 bytes", sound + "[HKCU\\" + std::string(256, 'n') + "]\r\n",
+         "line 6: the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 bytes"},
+        {"a key path with a NUL", sound + "[HKCU\\FasTool\\Keep" + std::string(1, '\0') + "Other]\r\n",
+         "line 6: the key path holds a NUL character"},
+        {"an empty first key name", sound + "[HKCU\\\\FasTool]\r\n", "line 6: the key path has two backslashes"},
+        {"a value name over 16383 bytes", sound + "[HKCU\\FasTool]\r\n\"x\"=dword:1\r\n\"" + std::string(16384, 'v') + "\"=dword:1\r\n",
+         "line 8: the value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 bytes"},
+        {"a value name with a NUL", sound + "[HKCU\\FasTool]\r\n\"Top\\0Left\"=dword:1\r\n",
+         "line 7: the value name \"Top\\x00Left\" holds a NUL character"},
     };
     const std::string before = readFile(hive_.path());
     ASSERT_FALSE(before.empty());
@@ -373,8 +439,50 @@ TEST_F(RegToolTest, AHostileImportChangesNoByteAndNamesItsLine)
         EXPECT_EQ(run.err.rfind("ERROR: " + dir_.file("hostile.reg") + ", line ", 0), 0u) << c.what << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
         EXPECT_NE(run.err.find("Nothing was imported."), std::string::npos) << c.what << ": " << run.err;
-        EXPECT_EQ(readFile(hive_.path()), before) << c.what;
+        EXPECT_TRUE(readFile(hive_.path()) == before) << c.what << ": the hive file changed";
     }
+}
+
+// A store that refuses a change halfway through an import: every change
+// before it is undone, whatever it was, and the line is named.
+TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesTheWholeImport)
+{
+    put("FasTool\\Keep", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    put("FasTool\\Keep", "Left", Type::DWord, std::string("\x10\0\0\0", 4));
+    put("FasTool\\Gone\\Deep", "Width", Type::DWord, std::string("\x20\0\0\0", 4));
+    put("FasTool\\Gone", "Height", Type::DWord, std::string("\x30\0\0\0", 4));
+    put("FasTool\\Stuck\\A", "x", Type::String, std::string("a\0", 2));
+    put("FasTool\\Stuck\\Refused", "y", Type::String, std::string("b\0", 2));
+    const std::string changes = "REGEDIT4\n\n[HKCU\\FasTool\\New\\Sub]\n\"A\"=dword:00000001\n"
+                                "[HKCU\\FasTool\\keep]\n\"Top\"=dword:00000063\n\"LEFT\"=-\n\"Added\"=\"x\"\n"
+                                "[-HKCU\\FasTool\\gone]\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a value refused", changes + "[HKCU\\FasTool\\Keep]\n\"Refused\"=dword:00000001\n",
+         "line 11: the value \"Refused\" could not be set in HKEY_CURRENT_USER\\FasTool\\Keep"},
+        {"a key refused partway through a tree", changes + "[-HKCU\\FasTool\\Stuck]\n",
+         "line 10: the key HKEY_CURRENT_USER\\FasTool\\Stuck could not be deleted"},
+    };
+    RefusingStore store(hive_.service());
+    const std::string before = tree("FasTool");
+    for (const Case& c : cases) {
+        writeFile(dir_.file("refused.reg"), c.content);
+        const ToolRun run = runTool(store, {"import", dir_.file("refused.reg")});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find("the registry file cannot be written. Nothing was imported."), std::string::npos)
+            << c.what << ": " << run.err;
+        EXPECT_EQ(tree("FasTool"), before) << c.what;
+    }
+    // Without the refusal the same changes are made.
+    writeFile(dir_.file("sound.reg"), changes);
+    ASSERT_EQ(runTool(store, {"import", dir_.file("sound.reg")}).status, 0);
+    EXPECT_EQ(tree("FasTool\\Keep"), "[FasTool\\Keep]\nAdded = 1:7800\nTop = 4:63000000\n");
+    EXPECT_EQ(tree("FasTool\\Gone"), "[FasTool\\Gone] missing\n");
 }
 
 }  // namespace
