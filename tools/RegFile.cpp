@@ -273,6 +273,10 @@ std::string WriteRegFile(const RegFile& file)
 {
     std::string text = std::string(kVersion5) + "\r\n\r\n";
     for (const RegKeyBlock& key : file.Keys) {
+        // The format has no escape in a key line: a line break there would
+        // end it, and the text after it would be read as lines of its own.
+        if (key.Path.find_first_of("\r\n") != std::string::npos)
+            throw RegWriteError(key.Path, "its path holds a line break, which a key line of the export format cannot hold");
         text += "[" + std::string(key.Remove ? "-" : "") + "HKEY_CURRENT_USER" +
                 (key.Path.empty() ? "" : "\\" + key.Path) + "]\r\n";
         for (const RegValue& value : key.Values)

@@ -3,6 +3,7 @@
 #include "HiveEdit.h"
 #include "RegFile.h"
 #include "TRegistry.h"
+#include "TextCodec.h"
 
 #include <cctype>
 #include <cerrno>
@@ -536,12 +537,27 @@ private:
             const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
             collect(key.key(), name.path, file);
         }
+        // A key that import would refuse, or that the format cannot carry,
+        // is refused before the question and before the file is touched.
+        const auto refuse = [](const std::string& path, const std::string& why) {
+            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path) + ": " + why + ". Nothing was written."};
+        };
+        for (const RegKeyBlock& block : file.Keys) {
+            if (const std::string problem = keyPathProblem(block.Path); !problem.empty())
+                throw refuse(block.Path, problem + ", so it could not be imported again");
+        }
+        std::string text;
+        try {
+            text = WriteRegFile(file);
+        } catch (const RegWriteError& error) {
+            throw refuse(error.Path(), error.what());
+        }
         if (std::ifstream(target).good() &&
             !confirm("File " + target + " already exists. Overwrite", options.overwrite,
                      "File " + target + " already exists; add /y to overwrite it without asking."))
             throw Failure{"The file was left as it was."};
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out << WriteRegFile(file);
+        out << text;
         out.close();
         if (!out)
             throw Failure{"Cannot write \"" + target + "\": " + std::strerror(errno) + "."};

@@ -26,6 +26,13 @@ struct ToolRun {
     std::string err;
 };
 
+// The bytes of a literal, NULs within it included.
+template <std::size_t N>
+std::string bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
 ToolRun runTool(reg::Service& service, const std::vector<std::string>& args, const std::string& answers = "",
                 bool interactive = false)
 {
@@ -441,6 +448,104 @@ TEST_F(RegToolTest, AHostileImportChangesNoByteAndNamesItsLine)
         EXPECT_NE(run.err.find("Nothing was imported."), std::string::npos) << c.what << ": " << run.err;
         EXPECT_TRUE(readFile(hive_.path()) == before) << c.what << ": the hive file changed";
     }
+}
+
+// Names and bytes that the format must escape or carry as they are: each
+// key, exported and imported again, comes back exactly.
+TEST_F(RegToolTest, AwkwardNamesAndBytesComeBackExactly)
+{
+    std::string everyByte;
+    for (int i = 0; i < 256; ++i)
+        everyByte += static_cast<char>(i);
+    struct Case {
+        std::string key;
+        std::string value;
+        Type type;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"FasTool\\a]b", "v", Type::DWord, bytes("\1\0\0\0")},
+        {"FasTool\\]", "]", Type::String, bytes("]\0")},
+        {"FasTool\\[x]", "[x]", Type::String, bytes("[y]\0")},
+        {"FasTool\\]]\\[[", "", Type::String, bytes("default\0")},
+        {"FasTool\\-dash", "@", Type::String, bytes("at\0")},
+        {"FasTool\\;semi", ";", Type::String, bytes(";\0")},
+        {"FasTool\\ spaced ", " spaced ", Type::String, bytes(" spaced \0")},
+        {"FasTool\\tab\there", "tab\there", Type::String, bytes("tab\there\0")},
+        {"FasTool\\a=b", "a=b", Type::String, bytes("=\0")},
+        {"FasTool\\\"quoted\"", "\"", Type::String, bytes("\"\0")},
+        {"FasTool\\k", "\\", Type::String, bytes("\\\0")},
+        {"FasTool\\k", "ends in \\", Type::String, bytes("\\\\server\\share\\\0")},
+        {"FasTool\\k", "\\\"", Type::String, bytes("\\\"\\\0")},
+        {"FasTool\\k", "not a \\n break", Type::String, bytes("not a \\n break, \\0 nor \\r\0")},
+        {"FasTool\\k", "line\nbreak", Type::String, bytes("cr\rlf\r\n\0")},
+        {"FasTool\\k", "q\"=\"x", Type::ExpandString, bytes("%a\"\\b%\0")},
+        {"FasTool\\k", "multi", Type::MultiString, bytes("a\\\0\"b\0\0")},
+        {"FasTool\\k", "bytes", Type::Binary, everyByte},
+        {"FasTool\\k", std::string(16383, 'v'), Type::DWord, bytes("\2\0\0\0")},
+        {std::string(255, 'k'), "longest", Type::DWord, bytes("\3\0\0\0")},
+        {"FasTool\\Gr\xC3\xB6\xC3\x9F" "e", "\xE2\x82\xAC", Type::String, bytes("\xF0\x9F\x98\x80 \xE6\x97\xA5\0")},
+    };
+    for (const Case& c : cases) {
+        const std::string top = c.key.substr(0, c.key.find('\\'));
+        put(c.key, c.value, c.type, c.data);
+        if (c.key.size() + 6 <= 260)
+            put(c.key + "\\Child", "x", Type::DWord, std::string(4, '\0'));
+        const std::string before = tree(top);
+        const std::string file = dir_.file("awkward.reg");
+        const ToolRun exported = tool({"export", "HKCU\\" + top, file, "/y"});
+        ASSERT_EQ(exported.status, 0) << c.key << ": " << exported.err;
+        ASSERT_EQ(tool({"delete", "HKCU\\" + top, "/f"}).status, 0);
+        const ToolRun imported = tool({"import", file});
+        EXPECT_EQ(imported.status, 0) << c.key << ": " << imported.err;
+        EXPECT_EQ(tree(top), before) << c.key;
+        tool({"delete", "HKCU\\" + top, "/f"});
+    }
+}
+
+// Names that the format cannot carry: export refuses the tree, names the
+// key, and leaves the file it was to write as it was.
+TEST_F(RegToolTest, ExportRefusesWhatItCouldNotReadBack)
+{
+    put("Other", "Left", Type::DWord, std::string("\x10\0\0\0", 4));
+    struct Case {
+        std::string key;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"x]\r\n[-HKEY_CURRENT_USER\\Other]\r\n[HKEY_CURRENT_USER\\y",
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\x]\\r\\n[-HKEY_CURRENT_USER: its path holds a line break"},
+        {"line\nbreak", "Cannot export HKEY_CURRENT_USER\\FasTool\\line\\nbreak: its path holds a line break"},
+        {"carriage\rreturn", "Cannot export HKEY_CURRENT_USER\\FasTool\\carriage\\rreturn: its path holds a line break"},
+    };
+    const std::string file = dir_.file("refused.reg");
+    writeFile(file, "x");
+    for (const Case& c : cases) {
+        put("FasTool\\Sound", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+        put("FasTool\\" + c.key, "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+        const std::string before = tree("");
+        const ToolRun run = tool({"export", "HKCU\\FasTool", file, "/y"});
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_NE(run.err.find("ERROR: " + std::string(c.message)), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
+        EXPECT_EQ(readFile(file), "x") << c.message;
+        EXPECT_EQ(tree(""), before) << c.message;
+        tool({"delete", "HKCU\\FasTool", "/f"});
+    }
+    // A key made beneath an open key, deeper than a path from the root may
+    // reach: import could not make it again.
+    put("FasTool\\" + std::string(250, 'd'), "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    Key parent = Key::Null, deeper = Key::Null;
+    ASSERT_EQ(hive_.service().openKey(Key::CurrentUser, "FasTool\\" + std::string(250, 'd'), reg::kAllAccess, &parent),
+              reg::Result::Success);
+    ASSERT_EQ(hive_.service().createKey(parent, "deeper", reg::kAllAccess, &deeper, nullptr), reg::Result::Success);
+    hive_.service().closeKey(deeper);
+    hive_.service().closeKey(parent);
+    const ToolRun deep = tool({"export", "HKCU\\FasTool", file, "/y"});
+    EXPECT_EQ(deep.status, 1);
+    EXPECT_NE(deep.err.find("the key path is longer than 260 bytes, so it could not be imported again"),
+              std::string::npos) << deep.err;
+    EXPECT_EQ(readFile(file), "x");
 }
 
 // A store that refuses a change halfway through an import: every change
