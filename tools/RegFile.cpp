@@ -64,9 +64,19 @@ void appendHex(std::string& out, const std::string& prefix, const std::string& b
     out += line + "\r\n";
 }
 
-std::string formatValue(const RegValue& value)
+std::string formatValue(const std::string& path, const RegValue& value)
 {
+    // The file is UTF-16 text: bytes that are not UTF-8 have no characters
+    // to be written as, and would come back as other bytes.
+    if (!isUtf8(value.Name))
+        throw RegWriteError(path, "the name of its value \"" + forMessage(value.Name) +
+                                      "\" holds bytes that are not UTF-8 text, which the export format cannot carry");
     const std::string name = value.Name.empty() ? "@" : quote(value.Name);
+    if (value.Remove)
+        return name + "=-\r\n";
+    if (isText(value.Type) && !isUtf8(value.Data))
+        throw RegWriteError(path, "the text of its value \"" + forMessage(value.Name) +
+                                      "\" holds bytes that are not UTF-8, which the export format cannot carry");
     if (quotable(value))
         return name + "=" + quote(value.Data.substr(0, value.Data.size() - 1)) + "\r\n";
     if (value.Type == reg::Type::DWord && value.Data.size() == 4) {
@@ -114,10 +124,12 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix)
     return true;
 }
 
-std::string decode(const std::string& bytes)
+// The file's text; `wide` tells whether it was UTF-16.
+std::string decode(const std::string& bytes, bool& wide)
 {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE)
+    wide = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xFE;
+    if (wide)
         return fromUtf16le(bytes.substr(2));
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         return bytes.substr(3);
@@ -260,6 +272,8 @@ RegValue parseValue(const std::string& text, int line, bool version5)
             if (bytes.size() % 2 != 0)
                 throw RegFileError(line, "text data of an odd number of bytes");
             bytes = fromUtf16le(bytes);
+            if (!isUtf8(bytes))
+                throw RegFileError(line, "the text data hold a UTF-16 surrogate without its pair, which UTF-8 cannot hold");
         }
         value.Data = bytes;
         return value;
@@ -277,10 +291,14 @@ std::string WriteRegFile(const RegFile& file)
         // end it, and the text after it would be read as lines of its own.
         if (key.Path.find_first_of("\r\n") != std::string::npos)
             throw RegWriteError(key.Path, "its path holds a line break, which a key line of the export format cannot hold");
+        if (!isUtf8(key.Path))
+            throw RegWriteError(key.Path, "its path holds bytes that are not UTF-8 text, which the export format cannot carry");
+        if (key.Remove && !key.Values.empty())
+            throw RegWriteError(key.Path, "a key to delete cannot have values to set");
         text += "[" + std::string(key.Remove ? "-" : "") + "HKEY_CURRENT_USER" +
                 (key.Path.empty() ? "" : "\\" + key.Path) + "]\r\n";
         for (const RegValue& value : key.Values)
-            text += formatValue(value);
+            text += formatValue(key.Path, value);
         text += "\r\n";
     }
     return "\xFF\xFE" + toUtf16le(text);
@@ -288,7 +306,15 @@ std::string WriteRegFile(const RegFile& file)
 
 RegFile ParseRegFile(const std::string& bytes)
 {
-    const std::vector<std::string> lines = splitLines(decode(bytes));
+    bool wide = false;
+    const std::vector<std::string> lines = splitLines(decode(bytes, wide));
+    // What came from UTF-16 is UTF-8 but where a surrogate lacked its pair:
+    // no narrow name or text can hold one, so the file is refused there
+    // rather than read as other characters.
+    for (std::size_t i = 0; wide && i < lines.size(); ++i) {
+        if (!isUtf8(lines[i]))
+            throw RegFileError(static_cast<int>(i + 1), "a UTF-16 surrogate without its pair, which UTF-8 cannot hold");
+    }
     std::size_t index = 0;
     while (index < lines.size() && trimRight(lines[index]).empty())
         ++index;

@@ -62,9 +62,11 @@ private:
 // so raises RegWriteError.
 std::string WriteRegFile(const RegFile& file);
 
-// Reads either version, in UTF-16LE (with its byte-order mark) or UTF-8.
-// Only keys beneath HKEY_CURRENT_USER (or HKCU) are accepted. Throws
-// RegFileError for the first thing that is wrong; nothing is half-read.
+// Reads either version, in UTF-16LE (with its byte-order mark) or UTF-8;
+// a narrow file's names and text are taken as the bytes they are, and a
+// UTF-16 surrogate without its pair is refused. Only keys beneath
+// HKEY_CURRENT_USER (or HKCU) are accepted. Throws RegFileError for the
+// first thing that is wrong; nothing is half-read.
 RegFile ParseRegFile(const std::string& bytes);
 
 }  // namespace regtool

@@ -110,6 +110,22 @@ std::string fromUtf16le(const std::string& wide)
     return out;
 }
 
+bool isUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        decodeUtf8(text, i, length);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string forMessage(const std::string& text)
 {
     constexpr std::size_t kShown = 40;

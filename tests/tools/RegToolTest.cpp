@@ -33,6 +33,15 @@ std::string bytes(const char (&text)[N])
     return std::string(text, N - 1);
 }
 
+// ASCII text as UTF-16LE, and a version 5 file of such text.
+std::string wide(const std::string& ascii)
+{
+    std::string out;
+    for (const char c : ascii)
+        out += std::string{c, '\0'};
+    return out;
+}
+
 ToolRun runTool(reg::Service& service, const std::vector<std::string>& args, const std::string& answers = "",
                 bool interactive = false)
 {
@@ -370,6 +379,10 @@ TEST_F(RegToolTest, AnOlderOrNarrowFileImportsToo)
     EXPECT_EQ(tree("FasTool"), "[FasTool]\nPath = 2:25482500\nTop = 4:40000000\n");
     ASSERT_EQ(tool({"import", dir_.file("utf8.reg")}).status, 0);
     EXPECT_EQ(tree("FasTool"), "[FasTool]\nPath = 2:25482500\nWidth = 4:81000000\n");
+    // A narrow file's bytes are kept as they are, UTF-8 or not.
+    writeFile(dir_.file("bytes.reg"), "REGEDIT4\n\n[HKCU\\FasTool\\k\xFE]\n\"\xFE\"=\"\xED\xA0\x80\"\n");
+    ASSERT_EQ(tool({"import", dir_.file("bytes.reg")}).status, 0);
+    EXPECT_EQ(tree("FasTool\\k\xFE"), "[FasTool\\k\xFE]\n\xFE = 1:eda08000\n");
 }
 
 TEST_F(RegToolTest, AMalformedFileChangesNothing)
@@ -392,6 +405,10 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
         {"a value before any key", "REGEDIT4\n\"A\"=dword:1\n", "line 2: a value outside a key"},
         {"another root", header + "[HKEY_LOCAL_MACHINE\\Software]\n", "line 5: only keys beneath HKEY_CURRENT_USER"},
         {"an unclosed key", header + "[HKCU\\FasTool\n", "line 5: a key line must end with ']'"},
+        {"a lone surrogate in text data", header + "\"B\"=hex(1):3d,d8,00,00\n",
+         "line 5: the text data hold a UTF-16 surrogate without its pair"},
+        {"a lone surrogate in a key name", bytes("\xFF\xFE") + wide(header) + wide("[HKCU\\k") + bytes("\x00\xDC") + wide("]\n"),
+         "line 5: a UTF-16 surrogate without its pair"},
     };
     const std::string before = tree("FasTool");
     for (const Case& c : cases) {
@@ -510,23 +527,38 @@ TEST_F(RegToolTest, ExportRefusesWhatItCouldNotReadBack)
     put("Other", "Left", Type::DWord, std::string("\x10\0\0\0", 4));
     struct Case {
         std::string key;
+        std::string value;
+        Type type;
+        std::string data;
         const char* message;
     };
+    const std::string top = bytes("\x40\0\0\0");
     const Case cases[] = {
-        {"x]\r\n[-HKEY_CURRENT_USER\\Other]\r\n[HKEY_CURRENT_USER\\y",
+        {"x]\r\n[-HKEY_CURRENT_USER\\Other]\r\n[HKEY_CURRENT_USER\\y", "Top", Type::DWord, top,
          "Cannot export HKEY_CURRENT_USER\\FasTool\\x]\\r\\n[-HKEY_CURRENT_USER: its path holds a line break"},
-        {"line\nbreak", "Cannot export HKEY_CURRENT_USER\\FasTool\\line\\nbreak: its path holds a line break"},
-        {"carriage\rreturn", "Cannot export HKEY_CURRENT_USER\\FasTool\\carriage\\rreturn: its path holds a line break"},
+        {"line\nbreak", "Top", Type::DWord, top,
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\line\\nbreak: its path holds a line break"},
+        {"carriage\rreturn", "Top", Type::DWord, top,
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\carriage\\rreturn: its path holds a line break"},
+        {"k\xFE", "Top", Type::DWord, top,
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\k\\xFE: its path holds bytes that are not UTF-8 text"},
+        {"k", "k\xFE", Type::DWord, top,
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\k: the name of its value \"k\\xFE\" holds bytes that are not UTF-8"},
+        {"k", "Lone", Type::String, bytes("\xED\xA0\x80\0"),
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\k: the text of its value \"Lone\" holds bytes that are not UTF-8"},
+        {"k", "Latin", Type::MultiString, bytes("caf\xE9\0\0"), "the text of its value \"Latin\" holds bytes"},
+        {"k", "Cut", Type::ExpandString, bytes("\xE2\x82"), "the text of its value \"Cut\" holds bytes"},
     };
     const std::string file = dir_.file("refused.reg");
     writeFile(file, "x");
     for (const Case& c : cases) {
-        put("FasTool\\Sound", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
-        put("FasTool\\" + c.key, "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+        put("FasTool\\Sound", "Top", Type::DWord, top);
+        put("FasTool\\" + c.key, c.value, c.type, c.data);
         const std::string before = tree("");
         const ToolRun run = tool({"export", "HKCU\\FasTool", file, "/y"});
         EXPECT_EQ(run.status, 1) << c.message;
-        EXPECT_NE(run.err.find("ERROR: " + std::string(c.message)), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("ERROR: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
         EXPECT_EQ(readFile(file), "x") << c.message;
         EXPECT_EQ(tree(""), before) << c.message;
