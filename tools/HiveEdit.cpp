@@ -20,7 +20,7 @@ constexpr int kMaxTreeDepth = 512;
 
 std::string display(const std::string& path)
 {
-    return "HKEY_CURRENT_USER" + (path.empty() ? std::string() : "\\" + forMessage(path));
+    return "HKEY_CURRENT_USER" + (path.empty() ? std::string() : "\\" + forMessage(path, kMaxKeyPathLength));
 }
 
 EditError failed(const std::string& what, Result result)

@@ -54,6 +54,8 @@ public:
     // key and any missing key on its path are made; without, FileNotFound
     // is raised for a missing key.
     void useKey(const std::string& path, bool create);
+    // The key useKey made current, for reading it.
+    reg::Key currentKey() const { return current_; }
     void setValue(const std::string& name, reg::Type type, const std::string& data);
     // False when there was no such value.
     bool deleteValue(const std::string& name);

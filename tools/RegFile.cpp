@@ -208,7 +208,7 @@ std::string parseHexList(const std::string& list, int line)
         const bool hexDigits = !item.empty() && item.size() <= 2 &&
                                item.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
         if (!hexDigits)
-            throw RegFileError(line, "bad hex data \"" + item + "\"");
+            throw RegFileError(line, "bad hex data \"" + forMessage(item) + "\"");
         bytes += static_cast<char>(std::stoi(item, nullptr, 16));
         if (end == std::string::npos)
             return bytes;
@@ -248,7 +248,7 @@ RegValue parseValue(const std::string& text, int line, bool version5)
         const std::string digits = spec.substr(6);
         if (digits.empty() || digits.size() > 8 ||
             digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw RegFileError(line, "bad dword data \"" + digits + "\"");
+            throw RegFileError(line, "bad dword data \"" + forMessage(digits) + "\"");
         const auto word = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
         value.Type = reg::Type::DWord;
         value.Data = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
@@ -265,7 +265,7 @@ RegValue parseValue(const std::string& text, int line, bool version5)
         const std::string digits = close == std::string::npos ? "" : spec.substr(4, close - 4);
         if (digits.empty() || digits.size() > 8 ||
             digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw RegFileError(line, "unknown value type \"" + spec.substr(0, spec.find(':')) + "\"");
+            throw RegFileError(line, "unknown value type \"" + forMessage(spec.substr(0, spec.find(':'))) + "\"");
         value.Type = static_cast<reg::Type>(std::stoul(digits, nullptr, 16));
         std::string bytes = parseHexList(spec.substr(close + 2), line);
         if (version5 && isText(value.Type)) {
@@ -278,7 +278,7 @@ RegValue parseValue(const std::string& text, int line, bool version5)
         value.Data = bytes;
         return value;
     }
-    throw RegFileError(line, "unknown value type \"" + spec.substr(0, spec.find(':')) + "\"");
+    throw RegFileError(line, "unknown value type \"" + forMessage(spec.substr(0, spec.find(':'))) + "\"");
 }
 
 }  // namespace
@@ -323,7 +323,7 @@ RegFile ParseRegFile(const std::string& bytes)
     const std::string header = trimRight(lines[index]);
     const bool version5 = header == kVersion5;
     if (!version5 && header != kVersion4)
-        throw RegFileError(static_cast<int>(index + 1), "not a registry file: the first line is \"" + header + "\"");
+        throw RegFileError(static_cast<int>(index + 1), "not a registry file: the first line is \"" + forMessage(header) + "\"");
 
     RegFile file;
     for (++index; index < lines.size(); ++index) {

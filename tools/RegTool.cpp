@@ -185,7 +185,7 @@ Options parseOptions(const std::vector<std::string>& args)
         const std::string flag = lower(arg);
         auto next = [&]() -> std::string {
             if (i + 1 >= args.size())
-                throw Failure{"Invalid syntax: " + arg + " needs a value. Type \"formautosize-reg /?\" for usage."};
+                throw Failure{"Invalid syntax: " + forMessage(arg) + " needs a value. Type \"formautosize-reg /?\" for usage."};
             return args[++i];
         };
         if (flag.size() < 2 || (flag[0] != '/' && flag[0] != '-') || arg == "-") {
@@ -210,7 +210,7 @@ Options parseOptions(const std::vector<std::string>& args)
             // Not an option of ours: a file's path, on this platform.
             options.positional.push_back(arg);
         } else {
-            throw Failure{"Invalid syntax: unknown option " + arg + ". Type \"formautosize-reg /?\" for usage."};
+            throw Failure{"Invalid syntax: unknown option " + forMessage(arg) + ". Type \"formautosize-reg /?\" for usage."};
         }
     }
     return options;
@@ -240,7 +240,8 @@ public:
             else if (command == "import")
                 importFile(options);
             else
-                throw Failure{"Invalid syntax: unknown command \"" + args[0] + "\". Type \"formautosize-reg /?\" for usage."};
+                throw Failure{"Invalid syntax: unknown command \"" + forMessage(args[0]) +
+                              "\". Type \"formautosize-reg /?\" for usage."};
             return 0;
         } catch (const Failure& failure) {
             console_.Err << "ERROR: " << failure.message << "\n";
@@ -252,6 +253,7 @@ private:
     struct KeyName {
         std::string path;     // beneath the root, as the user wrote it
         std::string display;  // with the root's full name
+        std::string shown;    // the same, fit for a message
     };
 
     static void expectPositional(const Options& options, std::size_t count)
@@ -275,10 +277,50 @@ private:
             }
         }
         if (!rooted)
-            throw Failure{"Invalid key name \"" + text + "\": only HKCU\\... or HKEY_CURRENT_USER\\... is kept here."};
+            throw Failure{"Invalid key name \"" + forMessage(text) + "\": only HKCU\\... or HKEY_CURRENT_USER\\... is kept here."};
         while (!rest.empty() && rest.back() == '\\')
             rest.pop_back();
-        return {rest, "HKEY_CURRENT_USER" + (rest.empty() ? "" : "\\" + rest)};
+        // Refused here, before any command uses the store, with the reason.
+        if (const std::string problem = keyPathProblem(rest); !problem.empty())
+            throw Failure{"Invalid key name \"" + forMessage(text) + "\": " + problem + "."};
+        const std::string root = "HKEY_CURRENT_USER";
+        return {rest, root + (rest.empty() ? "" : "\\" + rest), root + (rest.empty() ? "" : "\\" + forMessage(rest, 260))};
+    }
+
+    static void checkValueName(const std::optional<std::string>& name)
+    {
+        if (!name)
+            return;
+        if (std::string problem = valueNameProblem(*name); !problem.empty()) {
+            problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+            throw Failure{problem + "."};
+        }
+    }
+
+    // A value's name for a message or a question.
+    static std::string shownValue(const std::string& name) { return name.empty() ? "(Default)" : forMessage(name); }
+
+    // Makes one command's changes as one edit: the store keeps all of them,
+    // or, when one fails, none.
+    template <typename Changes>
+    void change(Changes&& changes)
+    {
+        try {
+            HiveEdit edit(service_);
+            try {
+                changes(edit);
+                edit.commit();
+            } catch (const EditError& error) {
+                if (const std::string left = edit.rollback(); !left.empty())
+                    throw Failure{"The registry could not be changed: " + std::string(error.what()) +
+                                  ". Undoing the changes before it failed too (" + left + "), so some of them remain."};
+                throw;
+            }
+        } catch (const EditError& error) {
+            if (error.Result() == Result::FileNotFound)
+                throw Failure{kNotFound};
+            throw Failure{"The registry could not be changed: " + std::string(error.what()) + ". Nothing was changed."};
+        }
     }
 
     static void check(Result result)
@@ -401,6 +443,7 @@ private:
     {
         expectPositional(options, 1);
         const KeyName name = parseKey(options.positional[0]);
+        checkValueName(options.valueName);
         const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
         if (options.valueName) {
             const auto value = readValue(key.key(), *options.valueName);
@@ -416,7 +459,7 @@ private:
 
     static std::string encodeData(const std::string& type, const std::string& text)
     {
-        const auto invalid = [&] { return Failure{"Invalid data \"" + text + "\" for " + type + "."}; };
+        const auto invalid = [&] { return Failure{"Invalid data \"" + forMessage(text) + "\" for " + type + "."}; };
         if (type == "REG_SZ")
             return text + '\0';
         if (type == "REG_BINARY") {
@@ -464,55 +507,77 @@ private:
             {"REG_SZ", Type::String}, {"REG_DWORD", Type::DWord}, {"REG_QWORD", Type::QWord}, {"REG_BINARY", Type::Binary}};
         const auto kind = types.find(upper);
         if (kind == types.end())
-            throw Failure{"Invalid type \"" + type + "\". Supported types: REG_SZ, REG_DWORD, REG_QWORD, REG_BINARY."};
+            throw Failure{"Invalid type \"" + forMessage(type) + "\". Supported types: REG_SZ, REG_DWORD, REG_QWORD, REG_BINARY."};
         const std::string data = encodeData(upper, options.data.value_or(""));
+        checkValueName(options.valueName);
 
-        TRegistry batch(service_);
-        Key created = Key::Null;
-        check(service_.createKey(Key::CurrentUser, name.path, reg::kAllAccess, &created, nullptr));
-        const OpenKey key(service_, created);
-        if (!options.valueName) {
-            console_.Out << kDone << "\n";
-            return;
+        // Asked before the edit begins, so that the store's write lock is not
+        // held while the question waits for an answer.
+        if (options.valueName && valueExists(name.path, *options.valueName)) {
+            const std::string shown = shownValue(*options.valueName);
+            if (!confirm("Value " + shown + " exists, overwrite", options.force,
+                         "Value " + shown + " exists; add /f to overwrite it without asking."))
+                throw Failure{"Value " + shown + " was left as it was."};
         }
-        const std::string valueName = *options.valueName;
-        const std::string shown = valueName.empty() ? "(Default)" : valueName;
-        if (readValue(key.key(), valueName) &&
-            !confirm("Value " + shown + " exists, overwrite", options.force,
-                     "Value " + shown + " exists; add /f to overwrite it without asking."))
-            throw Failure{"Value " + shown + " was left as it was."};
-        check(service_.setValue(key.key(), valueName, kind->second, data.data(), static_cast<std::uint32_t>(data.size())));
+        change([&](HiveEdit& edit) {
+            edit.useKey(name.path, true);
+            if (options.valueName)
+                edit.setValue(*options.valueName, kind->second, data);
+        });
         console_.Out << kDone << "\n";
+    }
+
+    bool valueExists(const std::string& path, const std::string& valueName)
+    {
+        Key key = Key::Null;
+        const Result opened = service_.openKey(Key::CurrentUser, path, reg::kRead, &key);
+        if (opened == Result::FileNotFound)
+            return false;
+        check(opened);
+        const OpenKey open(service_, key);
+        return readValue(key, valueName).has_value();
     }
 
     void remove(const Options& options)
     {
         expectPositional(options, 1);
         const KeyName name = parseKey(options.positional[0]);
-        TRegistry batch(service_);
-        const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kAllAccess));
-        if (options.valueName) {
-            const std::string shown = options.valueName->empty() ? "(Default)" : *options.valueName;
-            if (!readValue(key.key(), *options.valueName))
+        checkValueName(options.valueName);
+        // Questions are asked only about what is there, and before the edit.
+        {
+            const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
+            if (options.valueName && !readValue(key.key(), *options.valueName))
                 throw Failure{kNotFound};
+        }
+        if (options.valueName) {
+            const std::string shown = shownValue(*options.valueName);
             if (!confirm("Delete the registry value " + shown, options.force,
                          "Deleting the value " + shown + " needs confirmation; add /f to delete it without asking."))
                 throw Failure{"Nothing was deleted."};
-            check(service_.deleteValue(key.key(), *options.valueName));
+            change([&](HiveEdit& edit) {
+                edit.useKey(name.path, false);
+                if (!edit.deleteValue(*options.valueName))
+                    throw Failure{kNotFound};
+            });
         } else if (options.allValues) {
-            if (!confirm("Delete all values under the registry key " + name.display, options.force,
-                         "Deleting the values of " + name.display + " needs confirmation; add /f to delete them without asking."))
+            if (!confirm("Delete all values under the registry key " + name.shown, options.force,
+                         "Deleting the values of " + name.shown + " needs confirmation; add /f to delete them without asking."))
                 throw Failure{"Nothing was deleted."};
-            for (const RegValue& value : values(key.key()))
-                check(service_.deleteValue(key.key(), value.Name));
+            change([&](HiveEdit& edit) {
+                edit.useKey(name.path, false);
+                for (const RegValue& value : keyValues(service_, edit.currentKey()))
+                    edit.deleteValue(value.Name);
+            });
         } else {
             if (name.path.empty())
                 throw Failure{"Invalid key name: HKEY_CURRENT_USER itself cannot be deleted."};
-            if (!confirm("Permanently delete the registry key " + name.display, options.force,
-                         "Deleting " + name.display + " needs confirmation; add /f to delete it without asking."))
+            if (!confirm("Permanently delete the registry key " + name.shown, options.force,
+                         "Deleting " + name.shown + " needs confirmation; add /f to delete it without asking."))
                 throw Failure{"Nothing was deleted."};
-            if (!batch.DeleteKey("\\" + name.path))
-                throw Failure{"The key " + name.display + " could not be deleted."};
+            change([&](HiveEdit& edit) {
+                if (!edit.deleteTree(name.path))
+                    throw Failure{kNotFound};
+            });
         }
         console_.Out << kDone << "\n";
     }
@@ -540,7 +605,7 @@ private:
         // A key that import would refuse, or that the format cannot carry,
         // is refused before the question and before the file is touched.
         const auto refuse = [](const std::string& path, const std::string& why) {
-            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path) + ": " + why + ". Nothing was written."};
+            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path, 260) + ": " + why + ". Nothing was written."};
         };
         for (const RegKeyBlock& block : file.Keys) {
             if (const std::string problem = keyPathProblem(block.Path); !problem.empty())

@@ -126,12 +126,11 @@ bool isUtf8(const std::string& text)
     return true;
 }
 
-std::string forMessage(const std::string& text)
+std::string forMessage(const std::string& text, std::size_t most)
 {
-    constexpr std::size_t kShown = 40;
     std::string out;
     std::size_t i = 0;
-    for (std::size_t characters = 0; i < text.size() && characters < kShown; ++characters) {
+    for (std::size_t characters = 0; i < text.size() && characters < most; ++characters) {
         const auto byte = static_cast<unsigned char>(text[i]);
         std::size_t length = 1;
         if (byte >= 0x80)

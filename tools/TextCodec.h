@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace regtool {
@@ -17,8 +18,9 @@ std::string fromUtf16le(const std::string& wide);
 bool isUtf8(const std::string& text);
 
 // Text from a name or a file, fit to quote in a message on one line: at most
-// a few dozen characters, with "..." after a longer text, and control
-// characters and bytes that are not UTF-8 written as escapes (\n, \x01).
-std::string forMessage(const std::string& text);
+// `most` characters (a few dozen unless told), with "..." after a longer
+// text, and control characters and bytes that are not UTF-8 written as
+// escapes (\n, \x01).
+std::string forMessage(const std::string& text, std::size_t most = 40);
 
 }  // namespace regtool

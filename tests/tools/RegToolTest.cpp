@@ -268,9 +268,14 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
     ASSERT_EQ(::mkfifo(dir_.file("pipe.reg").c_str(), 0600), 0);
     writeFile(dir_.file("huge.reg"), "");
     ASSERT_EQ(::truncate(dir_.file("huge.reg").c_str(), static_cast<off_t>(regtool::kMaxImportFileBytes + 1)), 0);
+    std::string deepKey = "HKCU";
+    for (int level = 0; level < 10000; ++level)
+        deepKey += "\\a";
+    const std::string longKey = "HKCU\\" + std::string(100000, 'k');
+    const std::string longValue(16384, 'v');
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {{"query", "HKCU\\Missing"}, "unable to find the specified registry key or value"},
@@ -291,6 +296,18 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
         {{"export", "HKCU\\Missing", dir_.file("new.reg")}, "unable to find"},
         {{"export", "HKCU\\FasTool", dir_.file("existing.reg")}, "already exists; add /y"},
         {{"export", "HKCU\\FasTool", dir_.file("no/such/folder.reg")}, "Cannot write"},
+        {{"query", deepKey}, "Invalid key name \"HKCU\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a...\": "
+                                "the key path is longer than 260 bytes."},
+        {{"add", longKey, "/f"}, "Invalid key name \"HKCU\\kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...\": the key path is longer"},
+        {{"delete", deepKey, "/f"}, "the key path is longer than 260 bytes"},
+        {{"export", deepKey, dir_.file("new.reg")}, "the key path is longer than 260 bytes"},
+        {{"add", "HKCU\\" + std::string(256, 'n')}, "the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 bytes"},
+        {{"query", "HKCU\\\\FasTool"}, "the key path has two backslashes after HKEY_CURRENT_USER"},
+        {{"add", "HKCU\\FasTool\\New", "/v", longValue, "/d", "x", "/f"},
+         "ERROR: The value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 bytes."},
+        {{"query", "HKCU\\FasTool", "/v", longValue}, "is longer than 16383 bytes"},
+        {{"delete", "HKCU\\FasTool", "/v", longValue, "/f"}, "is longer than 16383 bytes"},
+        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", std::string(100000, '9')}, "Invalid data \"999999"},
         {{"import", dir_.file("absent.reg")}, "Cannot read"},
         {{"import", dir_.path()}, "it is a folder, not a file"},
         {{"import", "/dev/zero"}, "Cannot read \"/dev/zero\": it is not a regular file"},
@@ -306,6 +323,9 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
         EXPECT_EQ(run.status, 1) << line;
         EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << line << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << line << ": " << run.err;
+        // One line, however long the text it quotes.
+        EXPECT_LT(run.err.size(), 400u) << line;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << line;
     }
     EXPECT_EQ(tree("FasTool"), before);
     EXPECT_EQ(readFile(dir_.file("existing.reg")), "x");
@@ -396,6 +416,8 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
     };
     const Case cases[] = {
         {"a bad header", "Windows Registry Editor Version 9\n[HKCU\\FasTool]\n", "line 1: not a registry file"},
+        {"a first line of 100,000 bytes", std::string(100000, '\x01') + "\n", "line 1: not a registry file: the first line is \"\\x01\\x01"},
+        {"a hex item of 100,000 bytes", header + "\"B\"=hex:" + std::string(100000, '0') + "\n", "line 5: bad hex data \"0000"},
         {"an empty file", "", "the file is empty"},
         {"bad hex", header + "\"B\"=hex:01,zz,03\n", "line 5: bad hex data \"zz\""},
         {"a truncated line", header + "\"B\"=hex:01,02,\\\n", "line 5: the value is cut short"},
@@ -417,6 +439,7 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
         EXPECT_NE(run.err.find("Nothing was imported"), std::string::npos) << c.what;
+        EXPECT_LT(run.err.size(), 400u) << c.what;
         EXPECT_EQ(tree("FasTool"), before) << c.what;
     }
 }
@@ -580,9 +603,10 @@ TEST_F(RegToolTest, ExportRefusesWhatItCouldNotReadBack)
     EXPECT_EQ(readFile(file), "x");
 }
 
-// A store that refuses a change halfway through an import: every change
-// before it is undone, whatever it was, and the line is named.
-TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesTheWholeImport)
+// A store that refuses a change halfway through an import or a command:
+// every change before it is undone, whatever it was, and an import names
+// the line.
+TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
 {
     put("FasTool\\Keep", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
     put("FasTool\\Keep", "Left", Type::DWord, std::string("\x10\0\0\0", 4));
@@ -614,6 +638,23 @@ TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesTheWholeImport)
         EXPECT_NE(run.err.find("the registry file cannot be written. Nothing was imported."), std::string::npos)
             << c.what << ": " << run.err;
         EXPECT_EQ(tree("FasTool"), before) << c.what;
+    }
+    // A command fails the same way: its key or tree is as it was.
+    const Case commands[] = {
+        {"a value refused", "", "the value \"Refused\" could not be set in HKEY_CURRENT_USER\\FasTool\\New\\Deeper"},
+        {"a key refused partway through a tree", "", "the key HKEY_CURRENT_USER\\FasTool\\Stuck could not be deleted"},
+    };
+    const std::vector<std::string> args[] = {
+        {"add", "HKCU\\FasTool\\New\\Deeper", "/v", "Refused", "/d", "x", "/f"},
+        {"delete", "HKCU\\FasTool\\Stuck", "/f"},
+    };
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        const ToolRun run = runTool(store, args[i]);
+        EXPECT_EQ(run.status, 1) << commands[i].what;
+        EXPECT_EQ(run.err.rfind("ERROR: The registry could not be changed: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(commands[i].message), std::string::npos) << commands[i].what << ": " << run.err;
+        EXPECT_NE(run.err.find("the registry file cannot be written. Nothing was changed."), std::string::npos) << run.err;
+        EXPECT_EQ(tree("FasTool"), before) << commands[i].what;
     }
     // Without the refusal the same changes are made.
     writeFile(dir_.file("sound.reg"), changes);
