@@ -134,7 +134,7 @@ std::optional<RegValue> readValue(reg::Service& service, Key key, const std::str
     return RegValue{name, type, data};
 }
 
-std::vector<RegValue> keyValues(reg::Service& service, Key key)
+std::vector<std::string> valueNames(reg::Service& service, Key key)
 {
     std::vector<std::string> names;
     std::vector<char> name(reg::kMaxValueNameLength + 1);
@@ -142,13 +142,17 @@ std::vector<RegValue> keyValues(reg::Service& service, Key key)
         auto length = static_cast<std::uint32_t>(name.size());
         const Result result = service.enumValue(key, index, name.data(), &length, nullptr, nullptr, nullptr);
         if (result == Result::NoMoreItems)
-            break;
+            return names;
         if (result != Result::Success)
             throw failed("the values could not be listed", result);
         names.emplace_back(name.data(), length);
     }
+}
+
+std::vector<RegValue> keyValues(reg::Service& service, Key key)
+{
     std::vector<RegValue> found;
-    for (const auto& each : names) {
+    for (const auto& each : valueNames(service, key)) {
         if (auto value = readValue(service, key, each))
             found.push_back(std::move(*value));
     }
@@ -254,9 +258,9 @@ bool HiveEdit::deleteValue(const std::string& name)
     if (!previous)
         return false;
     // Given back under the spelling it was kept with.
-    for (const RegValue& value : keyValues(service_, current_)) {
-        if (sameName(value.Name, name))
-            previous->Name = value.Name;
+    for (const std::string& each : valueNames(service_, current_)) {
+        if (sameName(each, name))
+            previous->Name = each;
     }
     const Result result = service_.deleteValue(current_, name);
     if (result == Result::FileNotFound)

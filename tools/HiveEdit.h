@@ -30,9 +30,11 @@ private:
     reg::Result result_;
 };
 
-// What an open key holds: its subkeys' names and its values, in the store's
-// order, and one value (none when it is missing). They raise EditError.
+// What an open key holds: its subkeys' and values' names and its values, in
+// the store's order, and one value (none when it is missing). They raise
+// EditError.
 std::vector<std::string> subkeyNames(reg::Service& service, reg::Key key);
+std::vector<std::string> valueNames(reg::Service& service, reg::Key key);
 std::vector<RegValue> keyValues(reg::Service& service, reg::Key key);
 std::optional<RegValue> readValue(reg::Service& service, reg::Key key, const std::string& name);
 

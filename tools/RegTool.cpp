@@ -534,7 +534,7 @@ private:
         if (opened == Result::FileNotFound)
             return false;
         check(opened);
-        const OpenKey open(service_, key);
+        const OpenKey held(service_, key);
         return readValue(key, valueName).has_value();
     }
 
