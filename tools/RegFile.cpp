@@ -230,22 +230,22 @@ RegValue parseValue(const std::string& text, int line, bool version5)
         ++at;
     if (at >= text.size() || text[at] != '=')
         throw RegFileError(line, "'=' expected after the value's name");
-    const std::string spec = trimLeft(trimRight(text.substr(at + 1)));
+    const std::string written = trimLeft(trimRight(text.substr(at + 1)));
 
-    if (spec == "-") {
+    if (written == "-") {
         value.Remove = true;
         return value;
     }
-    if (!spec.empty() && spec[0] == '"') {
+    if (!written.empty() && written[0] == '"') {
         std::size_t end = 0;
         value.Type = reg::Type::String;
-        value.Data = unquote(spec, end, line) + '\0';
-        if (!trimLeft(spec.substr(end)).empty())
+        value.Data = unquote(written, end, line) + '\0';
+        if (!trimLeft(written.substr(end)).empty())
             throw RegFileError(line, "unexpected text after a quoted string");
         return value;
     }
-    if (startsWithNoCase(spec, "dword:")) {
-        const std::string digits = spec.substr(6);
+    if (startsWithNoCase(written, "dword:")) {
+        const std::string digits = written.substr(6);
         if (digits.empty() || digits.size() > 8 ||
             digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             throw RegFileError(line, "bad dword data \"" + forMessage(digits) + "\"");
@@ -255,19 +255,19 @@ RegValue parseValue(const std::string& text, int line, bool version5)
                       static_cast<char>((word >> 16) & 0xFF), static_cast<char>(word >> 24)};
         return value;
     }
-    if (startsWithNoCase(spec, "hex:")) {
+    if (startsWithNoCase(written, "hex:")) {
         value.Type = reg::Type::Binary;
-        value.Data = parseHexList(spec.substr(4), line);
+        value.Data = parseHexList(written.substr(4), line);
         return value;
     }
-    if (startsWithNoCase(spec, "hex(")) {
-        const auto close = spec.find("):");
-        const std::string digits = close == std::string::npos ? "" : spec.substr(4, close - 4);
+    if (startsWithNoCase(written, "hex(")) {
+        const auto close = written.find("):");
+        const std::string digits = close == std::string::npos ? "" : written.substr(4, close - 4);
         if (digits.empty() || digits.size() > 8 ||
             digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw RegFileError(line, "unknown value type \"" + forMessage(spec.substr(0, spec.find(':'))) + "\"");
+            throw RegFileError(line, "unknown value type \"" + forMessage(written.substr(0, written.find(':'))) + "\"");
         value.Type = static_cast<reg::Type>(std::stoul(digits, nullptr, 16));
-        std::string bytes = parseHexList(spec.substr(close + 2), line);
+        std::string bytes = parseHexList(written.substr(close + 2), line);
         if (version5 && isText(value.Type)) {
             if (bytes.size() % 2 != 0)
                 throw RegFileError(line, "text data of an odd number of bytes");
@@ -278,7 +278,7 @@ RegValue parseValue(const std::string& text, int line, bool version5)
         value.Data = bytes;
         return value;
     }
-    throw RegFileError(line, "unknown value type \"" + forMessage(spec.substr(0, spec.find(':'))) + "\"");
+    throw RegFileError(line, "unknown value type \"" + forMessage(written.substr(0, written.find(':'))) + "\"");
 }
 
 }  // namespace

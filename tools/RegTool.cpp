@@ -684,7 +684,7 @@ private:
                 if (const std::string left = edit.rollback(); !left.empty())
                     throw Failure{source + (line ? ", line " + std::to_string(line) : "") + ": " + error.what() +
                                   ". Undoing the lines before it failed too (" + left +
-                                  "), so part of the file may be in the registry."};
+                                  "), so some of its changes may remain in the registry."};
                 throw;
             }
         } catch (const EditError& error) {

@@ -7,9 +7,9 @@ namespace regtool {
 
 // UTF-8 to UTF-16LE bytes and back, exactly for well-formed text. Other
 // text changes on the way, so callers that must keep bytes check first: a
-// byte that is not part of well-formed UTF-8 is taken as the code point of
-// its value (U+0080..U+00FF), and a surrogate without its pair comes back
-// as three bytes that are not well-formed UTF-8.
+// byte outside well-formed UTF-8 is taken as the code point of its value
+// (U+0080..U+00FF), and a surrogate without its pair comes back as three
+// bytes that are not well-formed UTF-8.
 std::string toUtf16le(const std::string& narrow);
 std::string fromUtf16le(const std::string& wide);
 
