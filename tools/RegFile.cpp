@@ -64,9 +64,19 @@ void appendHex(std::string& out, const std::string& prefix, const std::string& b
     out += line + "\r\n";
 }
 
-std::string formatValue(const RegValue& value)
+std::string formatValue(const std::string& path, const RegValue& value)
 {
+    // The file is UTF-16 text: bytes that are not UTF-8 have no characters
+    // to be written as, and would come back as other bytes.
+    if (!isUtf8(value.Name))
+        throw RegWriteError(path, "the name of its value \"" + forMessage(value.Name) +
+                                      "\" holds bytes that are not UTF-8 text, which the export format cannot carry");
     const std::string name = value.Name.empty() ? "@" : quote(value.Name);
+    if (value.Remove)
+        return name + "=-\r\n";
+    if (isText(value.Type) && !isUtf8(value.Data))
+        throw RegWriteError(path, "the text of its value \"" + forMessage(value.Name) +
+                                      "\" holds bytes that are not UTF-8, which the export format cannot carry");
     if (quotable(value))
         return name + "=" + quote(value.Data.substr(0, value.Data.size() - 1)) + "\r\n";
     if (value.Type == reg::Type::DWord && value.Data.size() == 4) {
@@ -114,10 +124,12 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix)
     return true;
 }
 
-std::string decode(const std::string& bytes)
+// The file's text; `wide` tells whether it was UTF-16.
+std::string decode(const std::string& bytes, bool& wide)
 {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE)
+    wide = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xFE;
+    if (wide)
         return fromUtf16le(bytes.substr(2));
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         return bytes.substr(3);
@@ -196,7 +208,7 @@ std::string parseHexList(const std::string& list, int line)
         const bool hexDigits = !item.empty() && item.size() <= 2 &&
                                item.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
         if (!hexDigits)
-            throw RegFileError(line, "bad hex data \"" + item + "\"");
+            throw RegFileError(line, "bad hex data \"" + forMessage(item) + "\"");
         bytes += static_cast<char>(std::stoi(item, nullptr, 16));
         if (end == std::string::npos)
             return bytes;
@@ -218,53 +230,55 @@ RegValue parseValue(const std::string& text, int line, bool version5)
         ++at;
     if (at >= text.size() || text[at] != '=')
         throw RegFileError(line, "'=' expected after the value's name");
-    const std::string spec = trimLeft(trimRight(text.substr(at + 1)));
+    const std::string written = trimLeft(trimRight(text.substr(at + 1)));
 
-    if (spec == "-") {
+    if (written == "-") {
         value.Remove = true;
         return value;
     }
-    if (!spec.empty() && spec[0] == '"') {
+    if (!written.empty() && written[0] == '"') {
         std::size_t end = 0;
         value.Type = reg::Type::String;
-        value.Data = unquote(spec, end, line) + '\0';
-        if (!trimLeft(spec.substr(end)).empty())
+        value.Data = unquote(written, end, line) + '\0';
+        if (!trimLeft(written.substr(end)).empty())
             throw RegFileError(line, "unexpected text after a quoted string");
         return value;
     }
-    if (startsWithNoCase(spec, "dword:")) {
-        const std::string digits = spec.substr(6);
+    if (startsWithNoCase(written, "dword:")) {
+        const std::string digits = written.substr(6);
         if (digits.empty() || digits.size() > 8 ||
             digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw RegFileError(line, "bad dword data \"" + digits + "\"");
+            throw RegFileError(line, "bad dword data \"" + forMessage(digits) + "\"");
         const auto word = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
         value.Type = reg::Type::DWord;
         value.Data = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
                       static_cast<char>((word >> 16) & 0xFF), static_cast<char>(word >> 24)};
         return value;
     }
-    if (startsWithNoCase(spec, "hex:")) {
+    if (startsWithNoCase(written, "hex:")) {
         value.Type = reg::Type::Binary;
-        value.Data = parseHexList(spec.substr(4), line);
+        value.Data = parseHexList(written.substr(4), line);
         return value;
     }
-    if (startsWithNoCase(spec, "hex(")) {
-        const auto close = spec.find("):");
-        const std::string digits = close == std::string::npos ? "" : spec.substr(4, close - 4);
+    if (startsWithNoCase(written, "hex(")) {
+        const auto close = written.find("):");
+        const std::string digits = close == std::string::npos ? "" : written.substr(4, close - 4);
         if (digits.empty() || digits.size() > 8 ||
             digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw RegFileError(line, "unknown value type \"" + spec.substr(0, spec.find(':')) + "\"");
+            throw RegFileError(line, "unknown value type \"" + forMessage(written.substr(0, written.find(':'))) + "\"");
         value.Type = static_cast<reg::Type>(std::stoul(digits, nullptr, 16));
-        std::string bytes = parseHexList(spec.substr(close + 2), line);
+        std::string bytes = parseHexList(written.substr(close + 2), line);
         if (version5 && isText(value.Type)) {
             if (bytes.size() % 2 != 0)
                 throw RegFileError(line, "text data of an odd number of bytes");
             bytes = fromUtf16le(bytes);
+            if (!isUtf8(bytes))
+                throw RegFileError(line, "the text data hold a UTF-16 surrogate without its pair, which UTF-8 cannot hold");
         }
         value.Data = bytes;
         return value;
     }
-    throw RegFileError(line, "unknown value type \"" + spec.substr(0, spec.find(':')) + "\"");
+    throw RegFileError(line, "unknown value type \"" + forMessage(written.substr(0, written.find(':'))) + "\"");
 }
 
 }  // namespace
@@ -273,10 +287,18 @@ std::string WriteRegFile(const RegFile& file)
 {
     std::string text = std::string(kVersion5) + "\r\n\r\n";
     for (const RegKeyBlock& key : file.Keys) {
+        // The format has no escape in a key line: a line break there would
+        // end it, and the text after it would be read as lines of its own.
+        if (key.Path.find_first_of("\r\n") != std::string::npos)
+            throw RegWriteError(key.Path, "its path holds a line break, which a key line of the export format cannot hold");
+        if (!isUtf8(key.Path))
+            throw RegWriteError(key.Path, "its path holds bytes that are not UTF-8 text, which the export format cannot carry");
+        if (key.Remove && !key.Values.empty())
+            throw RegWriteError(key.Path, "a key to delete cannot have values to set");
         text += "[" + std::string(key.Remove ? "-" : "") + "HKEY_CURRENT_USER" +
                 (key.Path.empty() ? "" : "\\" + key.Path) + "]\r\n";
         for (const RegValue& value : key.Values)
-            text += formatValue(value);
+            text += formatValue(key.Path, value);
         text += "\r\n";
     }
     return "\xFF\xFE" + toUtf16le(text);
@@ -284,7 +306,15 @@ std::string WriteRegFile(const RegFile& file)
 
 RegFile ParseRegFile(const std::string& bytes)
 {
-    const std::vector<std::string> lines = splitLines(decode(bytes));
+    bool wide = false;
+    const std::vector<std::string> lines = splitLines(decode(bytes, wide));
+    // What came from UTF-16 is UTF-8 but where a surrogate lacked its pair:
+    // no narrow name or text can hold one, so the file is refused there
+    // rather than read as other characters.
+    for (std::size_t i = 0; wide && i < lines.size(); ++i) {
+        if (!isUtf8(lines[i]))
+            throw RegFileError(static_cast<int>(i + 1), "a UTF-16 surrogate without its pair, which UTF-8 cannot hold");
+    }
     std::size_t index = 0;
     while (index < lines.size() && trimRight(lines[index]).empty())
         ++index;
@@ -293,7 +323,7 @@ RegFile ParseRegFile(const std::string& bytes)
     const std::string header = trimRight(lines[index]);
     const bool version5 = header == kVersion5;
     if (!version5 && header != kVersion4)
-        throw RegFileError(static_cast<int>(index + 1), "not a registry file: the first line is \"" + header + "\"");
+        throw RegFileError(static_cast<int>(index + 1), "not a registry file: the first line is \"" + forMessage(header) + "\"");
 
     RegFile file;
     for (++index; index < lines.size(); ++index) {

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace regtool {
@@ -43,13 +44,29 @@ private:
     int line_;
 };
 
+// Why a tree could not be written: a key holds a name or text that the
+// format cannot carry so that it reads back as it is.
+class RegWriteError : public std::runtime_error {
+public:
+    RegWriteError(std::string path, const std::string& what) : std::runtime_error(what), path_(std::move(path)) {}
+    // The key's path beneath HKEY_CURRENT_USER.
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // A version 5 export as the platform's tool writes it: UTF-16LE with a
-// byte-order mark, CRLF line ends, hex lists wrapped at 80 columns.
+// byte-order mark, CRLF line ends, hex lists wrapped at 80 columns. What it
+// writes, ParseRegFile reads back exactly; a key that could not be written
+// so raises RegWriteError.
 std::string WriteRegFile(const RegFile& file);
 
-// Reads either version, in UTF-16LE (with its byte-order mark) or UTF-8.
-// Only keys beneath HKEY_CURRENT_USER (or HKCU) are accepted. Throws
-// RegFileError for the first thing that is wrong; nothing is half-read.
+// Reads either version, in UTF-16LE (with its byte-order mark) or UTF-8;
+// a narrow file's names and text are taken as the bytes they are, and a
+// UTF-16 surrogate without its pair is refused. Only keys beneath
+// HKEY_CURRENT_USER (or HKCU) are accepted. Throws RegFileError for the
+// first thing that is wrong; nothing is half-read.
 RegFile ParseRegFile(const std::string& bytes);
 
 }  // namespace regtool

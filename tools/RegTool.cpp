@@ -1,20 +1,24 @@
 #include "RegTool.h"
 
+#include "HiveEdit.h"
 #include "RegFile.h"
 #include "TRegistry.h"
+#include "TextCodec.h"
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <climits>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace regtool {
 
@@ -40,6 +44,52 @@ constexpr const char* kUsage =
 struct Failure {
     std::string message;
 };
+
+// Reads a file to import, whole, or says why not. Only a regular file is
+// read: a folder cannot be, and a device or a pipe may never end. The size is
+// checked before anything is read and the read itself stops past the limit,
+// since a file can grow while it is read.
+std::string readImportFile(const std::string& source)
+{
+    const auto cannot = [&](const std::string& why) { return Failure{"Cannot read \"" + source + "\": " + why + "."}; };
+    // Without blocking, so that opening a pipe no one writes to cannot hang.
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw cannot(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw cannot(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw cannot("it is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        throw cannot("it is not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxImportFileBytes)
+        throw cannot("it is larger than 64 MiB, the most a registry file may hold");
+    // Room for the size found and one byte more, to see the end at once.
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > kMaxImportFileBytes)
+                throw cannot("it grew larger than 64 MiB, the most a registry file may hold, while it was read");
+            bytes.resize(std::min(2 * used, kMaxImportFileBytes + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw cannot(std::strerror(errno));
+        if (got == 0)
+            break;
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
 
 std::string lower(std::string text)
 {
@@ -136,7 +186,7 @@ Options parseOptions(const std::vector<std::string>& args)
         const std::string flag = lower(arg);
         auto next = [&]() -> std::string {
             if (i + 1 >= args.size())
-                throw Failure{"Invalid syntax: " + arg + " needs a value. Type \"formautosize-reg /?\" for usage."};
+                throw Failure{"Invalid syntax: " + forMessage(arg) + " needs a value. Type \"formautosize-reg /?\" for usage."};
             return args[++i];
         };
         if (flag.size() < 2 || (flag[0] != '/' && flag[0] != '-') || arg == "-") {
@@ -161,7 +211,7 @@ Options parseOptions(const std::vector<std::string>& args)
             // Not an option of ours: a file's path, on this platform.
             options.positional.push_back(arg);
         } else {
-            throw Failure{"Invalid syntax: unknown option " + arg + ". Type \"formautosize-reg /?\" for usage."};
+            throw Failure{"Invalid syntax: unknown option " + forMessage(arg) + ". Type \"formautosize-reg /?\" for usage."};
         }
     }
     return options;
@@ -191,7 +241,8 @@ public:
             else if (command == "import")
                 importFile(options);
             else
-                throw Failure{"Invalid syntax: unknown command \"" + args[0] + "\". Type \"formautosize-reg /?\" for usage."};
+                throw Failure{"Invalid syntax: unknown command \"" + forMessage(args[0]) +
+                              "\". Type \"formautosize-reg /?\" for usage."};
             return 0;
         } catch (const Failure& failure) {
             console_.Err << "ERROR: " << failure.message << "\n";
@@ -203,6 +254,7 @@ private:
     struct KeyName {
         std::string path;     // beneath the root, as the user wrote it
         std::string display;  // with the root's full name
+        std::string shown;    // the same, fit for a message
     };
 
     static void expectPositional(const Options& options, std::size_t count)
@@ -226,10 +278,50 @@ private:
             }
         }
         if (!rooted)
-            throw Failure{"Invalid key name \"" + text + "\": only HKCU\\... or HKEY_CURRENT_USER\\... is kept here."};
+            throw Failure{"Invalid key name \"" + forMessage(text) + "\": only HKCU\\... or HKEY_CURRENT_USER\\... is kept here."};
         while (!rest.empty() && rest.back() == '\\')
             rest.pop_back();
-        return {rest, "HKEY_CURRENT_USER" + (rest.empty() ? "" : "\\" + rest)};
+        // Refused here, before any command uses the store, with the reason.
+        if (const std::string problem = keyPathProblem(rest); !problem.empty())
+            throw Failure{"Invalid key name \"" + forMessage(text) + "\": " + problem + "."};
+        const std::string root = "HKEY_CURRENT_USER";
+        return {rest, root + (rest.empty() ? "" : "\\" + rest), root + (rest.empty() ? "" : "\\" + forMessage(rest, 260))};
+    }
+
+    static void checkValueName(const std::optional<std::string>& name)
+    {
+        if (!name)
+            return;
+        if (std::string problem = valueNameProblem(*name); !problem.empty()) {
+            problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+            throw Failure{problem + "."};
+        }
+    }
+
+    // A value's name for a message or a question.
+    static std::string shownValue(const std::string& name) { return name.empty() ? "(Default)" : forMessage(name); }
+
+    // Makes one command's changes as one edit: the store keeps all of them,
+    // or, when one fails, none.
+    template <typename Changes>
+    void change(Changes&& changes)
+    {
+        try {
+            HiveEdit edit(service_);
+            try {
+                changes(edit);
+                edit.commit();
+            } catch (const EditError& error) {
+                if (const std::string left = edit.rollback(); !left.empty())
+                    throw Failure{"The registry could not be changed: " + std::string(error.what()) +
+                                  ". Undoing the changes before it failed too (" + left + "), so some of them remain."};
+                throw;
+            }
+        } catch (const EditError& error) {
+            if (error.Result() == Result::FileNotFound)
+                throw Failure{kNotFound};
+            throw Failure{"The registry could not be changed: " + std::string(error.what()) + ". Nothing was changed."};
+        }
     }
 
     static void check(Result result)
@@ -238,16 +330,6 @@ private:
             throw Failure{kNotFound};
         if (result != Result::Success)
             throw Failure{"The registry could not be used: " + reg::describe(result) + "."};
-    }
-
-    // Saves a command's changes, which are on disk only once this returns.
-    static void save(TRegistry& batch)
-    {
-        try {
-            batch.Commit();
-        } catch (const ERegistryException& e) {
-            throw Failure{std::string(e.what()) + ". Nothing was changed."};
-        }
     }
 
     // An open key, closed when it goes; Key::Null holds none.
@@ -405,6 +487,7 @@ private:
     {
         expectPositional(options, 1);
         const KeyName name = parseKey(options.positional[0]);
+        checkValueName(options.valueName);
         // One state of the store for the whole listing, as for an export.
         TRegistry snapshot(service_, reg::kRead);
         const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
@@ -422,7 +505,7 @@ private:
 
     static std::string encodeData(const std::string& type, const std::string& text)
     {
-        const auto invalid = [&] { return Failure{"Invalid data \"" + text + "\" for " + type + "."}; };
+        const auto invalid = [&] { return Failure{"Invalid data \"" + forMessage(text) + "\" for " + type + "."}; };
         if (type == "REG_SZ")
             return text + '\0';
         if (type == "REG_BINARY") {
@@ -470,59 +553,78 @@ private:
             {"REG_SZ", Type::String}, {"REG_DWORD", Type::DWord}, {"REG_QWORD", Type::QWord}, {"REG_BINARY", Type::Binary}};
         const auto kind = types.find(upper);
         if (kind == types.end())
-            throw Failure{"Invalid type \"" + type + "\". Supported types: REG_SZ, REG_DWORD, REG_QWORD, REG_BINARY."};
+            throw Failure{"Invalid type \"" + forMessage(type) + "\". Supported types: REG_SZ, REG_DWORD, REG_QWORD, REG_BINARY."};
         const std::string data = encodeData(upper, options.data.value_or(""));
+        checkValueName(options.valueName);
 
-        TRegistry batch(service_);
-        Key created = Key::Null;
-        check(service_.createKey(Key::CurrentUser, name.path, reg::kAllAccess, &created, nullptr));
-        const OpenKey key(service_, created);
-        if (!options.valueName) {
-            save(batch);
-            console_.Out << kDone << "\n";
-            return;
+        // Asked before the edit begins, so that the store's write lock is not
+        // held while the question waits for an answer.
+        if (options.valueName && valueExists(name.path, *options.valueName)) {
+            const std::string shown = shownValue(*options.valueName);
+            if (!confirm("Value " + shown + " exists, overwrite", options.force,
+                         "Value " + shown + " exists; add /f to overwrite it without asking."))
+                throw Failure{"Value " + shown + " was left as it was."};
         }
-        const std::string valueName = *options.valueName;
-        const std::string shown = valueName.empty() ? "(Default)" : valueName;
-        if (readValue(key.key(), valueName) &&
-            !confirm("Value " + shown + " exists, overwrite", options.force,
-                     "Value " + shown + " exists; add /f to overwrite it without asking."))
-            throw Failure{"Value " + shown + " was left as it was."};
-        check(service_.setValue(key.key(), valueName, kind->second, data.data(), static_cast<std::uint32_t>(data.size())));
-        save(batch);
+        change([&](HiveEdit& edit) {
+            edit.useKey(name.path, true);
+            if (options.valueName)
+                edit.setValue(*options.valueName, kind->second, data);
+        });
         console_.Out << kDone << "\n";
+    }
+
+    bool valueExists(const std::string& path, const std::string& valueName)
+    {
+        Key key = Key::Null;
+        const Result opened = service_.openKey(Key::CurrentUser, path, reg::kRead, &key);
+        if (opened == Result::FileNotFound)
+            return false;
+        check(opened);
+        const OpenKey held(service_, key);
+        return readValue(key, valueName).has_value();
     }
 
     void remove(const Options& options)
     {
         expectPositional(options, 1);
         const KeyName name = parseKey(options.positional[0]);
-        TRegistry batch(service_);
-        const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kAllAccess));
-        if (options.valueName) {
-            const std::string shown = options.valueName->empty() ? "(Default)" : *options.valueName;
-            if (!readValue(key.key(), *options.valueName))
+        checkValueName(options.valueName);
+        // Questions are asked only about what is there, and before the edit.
+        {
+            const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
+            if (options.valueName && !readValue(key.key(), *options.valueName))
                 throw Failure{kNotFound};
+        }
+        if (options.valueName) {
+            const std::string shown = shownValue(*options.valueName);
             if (!confirm("Delete the registry value " + shown, options.force,
                          "Deleting the value " + shown + " needs confirmation; add /f to delete it without asking."))
                 throw Failure{"Nothing was deleted."};
-            check(service_.deleteValue(key.key(), *options.valueName));
+            change([&](HiveEdit& edit) {
+                edit.useKey(name.path, false);
+                if (!edit.deleteValue(*options.valueName))
+                    throw Failure{kNotFound};
+            });
         } else if (options.allValues) {
-            if (!confirm("Delete all values under the registry key " + name.display, options.force,
-                         "Deleting the values of " + name.display + " needs confirmation; add /f to delete them without asking."))
+            if (!confirm("Delete all values under the registry key " + name.shown, options.force,
+                         "Deleting the values of " + name.shown + " needs confirmation; add /f to delete them without asking."))
                 throw Failure{"Nothing was deleted."};
-            for (const RegValue& value : values(key.key()))
-                check(service_.deleteValue(key.key(), value.Name));
+            change([&](HiveEdit& edit) {
+                edit.useKey(name.path, false);
+                for (const RegValue& value : keyValues(service_, edit.currentKey()))
+                    edit.deleteValue(value.Name);
+            });
         } else {
             if (name.path.empty())
                 throw Failure{"Invalid key name: HKEY_CURRENT_USER itself cannot be deleted."};
-            if (!confirm("Permanently delete the registry key " + name.display, options.force,
-                         "Deleting " + name.display + " needs confirmation; add /f to delete it without asking."))
+            if (!confirm("Permanently delete the registry key " + name.shown, options.force,
+                         "Deleting " + name.shown + " needs confirmation; add /f to delete it without asking."))
                 throw Failure{"Nothing was deleted."};
-            if (!batch.DeleteKey("\\" + name.path))
-                throw Failure{"The key " + name.display + " could not be deleted."};
+            change([&](HiveEdit& edit) {
+                if (!edit.deleteTree(name.path))
+                    throw Failure{kNotFound};
+            });
         }
-        save(batch);
         console_.Out << kDone << "\n";
     }
 
@@ -544,12 +646,27 @@ private:
             const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
             collect(key.key(), name.path, file);
         }
+        // A key that import would refuse, or that the format cannot carry,
+        // is refused before the question and before the file is touched.
+        const auto refuse = [](const std::string& path, const std::string& why) {
+            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path, 260) + ": " + why + ". Nothing was written."};
+        };
+        for (const RegKeyBlock& block : file.Keys) {
+            if (const std::string problem = keyPathProblem(block.Path); !problem.empty())
+                throw refuse(block.Path, problem + ", so it could not be imported again");
+        }
+        std::string text;
+        try {
+            text = WriteRegFile(file);
+        } catch (const RegWriteError& error) {
+            throw refuse(error.Path(), error.what());
+        }
         if (std::ifstream(target).good() &&
             !confirm("File " + target + " already exists. Overwrite", options.overwrite,
                      "File " + target + " already exists; add /y to overwrite it without asking."))
             throw Failure{"The file was left as it was."};
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out << WriteRegFile(file);
+        out << text;
         out.close();
         if (!out)
             throw Failure{"Cannot write \"" + target + "\": " + std::strerror(errno) + "."};
@@ -560,41 +677,63 @@ private:
     {
         expectPositional(options, 1);
         const std::string& source = options.positional[0];
-        std::ifstream in(source, std::ios::binary);
-        if (!in)
-            throw Failure{"Cannot read \"" + source + "\": " + std::strerror(errno) + "."};
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad())
-            throw Failure{"Cannot read \"" + source + "\"."};
+        const std::string bytes = readImportFile(source);
+        const auto refuse = [&](int line, const std::string& why) {
+            return Failure{source + (line ? ", line " + std::to_string(line) : "") + ": " + why + ". Nothing was imported."};
+        };
         RegFile file;
         try {
             file = ParseRegFile(bytes);
         } catch (const RegFileError& error) {
-            throw Failure{source + (error.Line() ? ", line " + std::to_string(error.Line()) : "") + ": " + error.what() +
-                          ". Nothing was imported."};
+            throw refuse(error.Line(), error.what());
         }
-        // One accessor for the whole file: other programs see all of it or none.
-        TRegistry batch(service_);
+        // The whole file is checked before anything changes, against what
+        // the store would refuse, so that a block it refuses cannot come
+        // after others that it took. A block that names the root would
+        // delete everything beneath it, which the delete command refuses too.
         for (const RegKeyBlock& block : file.Keys) {
-            if (block.Remove) {
-                batch.DeleteKey("\\" + block.Path);
-                continue;
-            }
-            Key created = Key::Null;
-            check(service_.createKey(Key::CurrentUser, block.Path, reg::kAllAccess, &created, nullptr));
-            const OpenKey key(service_, created);
+            if (block.Remove && block.Path.find_first_not_of('\\') == std::string::npos)
+                throw refuse(block.Line, "HKEY_CURRENT_USER itself cannot be deleted");
+            if (const std::string problem = keyPathProblem(block.Path); !problem.empty())
+                throw refuse(block.Line, problem);
             for (const RegValue& value : block.Values) {
-                if (value.Remove) {
-                    const Result removed = service_.deleteValue(key.key(), value.Name);
-                    if (removed != Result::FileNotFound)
-                        check(removed);
-                    continue;
-                }
-                check(service_.setValue(key.key(), value.Name, value.Type, value.Data.data(),
-                                        static_cast<std::uint32_t>(value.Data.size())));
+                if (const std::string problem = valueNameProblem(value.Name); !problem.empty())
+                    throw refuse(value.Line, problem);
             }
         }
-        save(batch);
+        // One edit for the whole file: other programs see all of it or none,
+        // and a change the store still refuses undoes those before it.
+        int line = 0;
+        try {
+            HiveEdit edit(service_);
+            try {
+                for (const RegKeyBlock& block : file.Keys) {
+                    line = block.Line;
+                    if (block.Remove) {
+                        edit.deleteTree(block.Path);
+                        continue;
+                    }
+                    edit.useKey(block.Path, true);
+                    for (const RegValue& value : block.Values) {
+                        line = value.Line;
+                        if (value.Remove)
+                            edit.deleteValue(value.Name);
+                        else
+                            edit.setValue(value.Name, value.Type, value.Data);
+                    }
+                }
+                line = 0;
+                edit.commit();
+            } catch (const EditError& error) {
+                if (const std::string left = edit.rollback(); !left.empty())
+                    throw Failure{source + (line ? ", line " + std::to_string(line) : "") + ": " + error.what() +
+                                  ". Undoing the lines before it failed too (" + left +
+                                  "), so some of its changes may remain in the registry."};
+                throw;
+            }
+        } catch (const EditError& error) {
+            throw refuse(line, error.what());
+        }
         console_.Out << kDone << "\n";
     }
 

@@ -1,6 +1,7 @@
 #include "TextCodec.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace regtool {
 
@@ -107,6 +108,54 @@ std::string fromUtf16le(const std::string& wide)
         putUtf8(out, unit);
     }
     return out;
+}
+
+bool isUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        decodeUtf8(text, i, length);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string forMessage(const std::string& text, std::size_t most)
+{
+    std::string out;
+    std::size_t i = 0;
+    for (std::size_t characters = 0; i < text.size() && characters < most; ++characters) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        if (byte >= 0x80)
+            decodeUtf8(text, i, length);
+        if (length > 1) {
+            out += text.substr(i, length);
+            i += length;
+            continue;
+        }
+        ++i;
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return i < text.size() ? out + "..." : out;
 }
 
 }  // namespace regtool

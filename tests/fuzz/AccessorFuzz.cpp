@@ -151,8 +151,21 @@ private:
     std::size_t at_ = 0;
 };
 
-const std::vector<std::string> kNames = {"a", "A", "b", "FormAutoSize", "formautosize", "Panels"};
-const std::vector<std::string> kValues = {"Top", "top", "Left", "FontHeight"};
+// Beside the program's own names, names that the registry tool's files
+// must carry: brackets, quotes, a line break, bytes that are not UTF-8, the
+// empty name (doubled, leading and trailing backslashes) and the longest.
+const std::vector<std::string> kNames = {"a", "A", "b", "FormAutoSize", "formautosize", "Panels",
+                                         "]", "[x]", "q\"uote", "line\nbreak", "k\xFE", "", std::string(255, 'n')};
+const std::vector<std::string> kValues = {"Top", "top", "Left", "FontHeight", "", "\"", "line\nbreak", "\xFE"};
+
+// Whether the store takes the path at all. What reaches it is the path
+// after an absolute path's backslash, and it refuses one that begins with
+// another backslash (an empty first name) or is longer than 260 bytes.
+bool reachable(const std::string& path)
+{
+    const std::string sub = (!path.empty() && path[0] == '\\') ? path.substr(1) : path;
+    return sub.size() <= 260 && (sub.empty() || sub[0] != '\\');
+}
 
 std::string path(Input& in)
 {
@@ -196,12 +209,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (op) {
         case 0: {
             got = registry.KeyExists(where) ? "yes" : "no";
-            expected = model.find(where, baseAlive) ? "yes" : "no";
+            expected = reachable(where) && model.find(where, baseAlive) ? "yes" : "no";
             break;
         }
         case 1: {
             got = outcome([&] { return std::string(registry.CreateKey(where) ? "made" : "not"); });
-            expected = model.make(where) ? "made" : "raised Failed to create key " + where;
+            expected = reachable(where) && model.make(where) ? "made" : "raised Failed to create key " + where;
             break;
         }
         case 2:
@@ -211,7 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool canCreate = op == 3;
             const bool readOnly = op == 4;
             got = (readOnly ? registry.OpenKeyReadOnly(where) : registry.OpenKey(where, canCreate)) ? "opened" : "not";
-            auto node = canCreate && !where.empty() ? model.make(where) : model.find(where, baseAlive);
+            auto node = !reachable(where)              ? nullptr
+                        : canCreate && !where.empty() ? model.make(where)
+                                                      : model.find(where, baseAlive);
             if (node)
                 model.current = Model::Current{node, !readOnly};
             expected = node ? "opened" : "not";
@@ -219,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 5: {
             got = registry.DeleteKey(where) ? "deleted" : "not";
-            auto node = model.find(where, baseAlive);
+            auto node = reachable(where) ? model.find(where, baseAlive) : nullptr;
             expected = node && model.remove(node) ? "deleted" : "not";
             break;
         }

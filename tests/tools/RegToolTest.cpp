@@ -15,6 +15,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using reg::Key;
 using reg::Type;
@@ -27,20 +29,83 @@ struct ToolRun {
     std::string err;
 };
 
+// The bytes of a literal, NULs within it included.
+template <std::size_t N>
+std::string bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+// ASCII text as UTF-16LE, and a version 5 file of such text.
+std::string wide(const std::string& ascii)
+{
+    std::string out;
+    for (const char c : ascii)
+        out += std::string{c, '\0'};
+    return out;
+}
+
+ToolRun runTool(reg::Service& service, const std::vector<std::string>& args, const std::string& answers = "",
+                bool interactive = false)
+{
+    std::istringstream in(answers);
+    std::ostringstream out, err;
+    const int status = regtool::RunRegTool(args, service, {in, out, err, interactive});
+    return {status, out.str(), err.str()};
+}
+
+// The hive, except that it refuses to set a value or delete a key named
+// "Refused", as a store that fails halfway through a command would.
+class RefusingStore final : public reg::Service {
+public:
+    explicit RefusingStore(reg::Service& inner) : inner_(inner) {}
+
+    reg::Result createKey(Key parent, std::string_view subKey, reg::Access access, Key* result,
+                          reg::Disposition* disposition) override
+    {
+        return inner_.createKey(parent, subKey, access, result, disposition);
+    }
+    reg::Result openKey(Key parent, std::string_view subKey, reg::Access access, Key* result) override
+    {
+        return inner_.openKey(parent, subKey, access, result);
+    }
+    reg::Result closeKey(Key key) override { return inner_.closeKey(key); }
+    reg::Result deleteKey(Key parent, std::string_view subKey) override
+    {
+        return refused(subKey.substr(subKey.rfind('\\') + 1)) ? reg::Result::CantWrite : inner_.deleteKey(parent, subKey);
+    }
+    reg::Result setValue(Key key, std::string_view name, Type type, const void* data, std::uint32_t size) override
+    {
+        return refused(name) ? reg::Result::CantWrite : inner_.setValue(key, name, type, data, size);
+    }
+    reg::Result queryValue(Key key, std::string_view name, Type* type, void* data, std::uint32_t* size) override
+    {
+        return inner_.queryValue(key, name, type, data, size);
+    }
+    reg::Result deleteValue(Key key, std::string_view name) override { return inner_.deleteValue(key, name); }
+    reg::Result enumKey(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen) override
+    {
+        return inner_.enumKey(key, index, name, nameLen);
+    }
+    reg::Result enumValue(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen, Type* type, void* data,
+                          std::uint32_t* dataSize) override
+    {
+        return inner_.enumValue(key, index, name, nameLen, type, data, dataSize);
+    }
+    reg::Result queryInfoKey(Key key, reg::KeyInfo* info) override { return inner_.queryInfoKey(key, info); }
+    reg::Result beginBatch(reg::BatchMode mode) override { return inner_.beginBatch(mode); }
+    reg::Result endBatch() override { return inner_.endBatch(); }
+
+private:
+    static bool refused(std::string_view name) { return name == "Refused"; }
+    reg::Service& inner_;
+};
+
 class RegToolTest : public ::testing::Test {
 protected:
     ToolRun tool(const std::vector<std::string>& args, const std::string& answers = "", bool interactive = false)
     {
-        return toolOn(hive_.service(), args, answers, interactive);
-    }
-
-    static ToolRun toolOn(reg::Service& service, const std::vector<std::string>& args, const std::string& answers = "",
-                          bool interactive = false)
-    {
-        std::istringstream in(answers);
-        std::ostringstream out, err;
-        const int status = regtool::RunRegTool(args, service, {in, out, err, interactive});
-        return {status, out.str(), err.str()};
+        return runTool(hive_.service(), args, answers, interactive);
     }
 
     void put(const std::string& path, const std::string& name, Type type, const std::string& data)
@@ -201,9 +266,19 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
 {
     put("FasTool", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
     writeFile(dir_.file("existing.reg"), "x");
+    // Files import must refuse without reading them whole, or at all: a pipe
+    // no one writes to, and a file one byte over the limit, its bytes unwritten.
+    ASSERT_EQ(::mkfifo(dir_.file("pipe.reg").c_str(), 0600), 0);
+    writeFile(dir_.file("huge.reg"), "");
+    ASSERT_EQ(::truncate(dir_.file("huge.reg").c_str(), static_cast<off_t>(regtool::kMaxImportFileBytes + 1)), 0);
+    std::string deepKey = "HKCU";
+    for (int level = 0; level < 10000; ++level)
+        deepKey += "\\a";
+    const std::string longKey = "HKCU\\" + std::string(100000, 'k');
+    const std::string longValue(16384, 'v');
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {{"query", "HKCU\\Missing"}, "unable to find the specified registry key or value"},
@@ -224,7 +299,23 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
         {{"export", "HKCU\\Missing", dir_.file("new.reg")}, "unable to find"},
         {{"export", "HKCU\\FasTool", dir_.file("existing.reg")}, "already exists; add /y"},
         {{"export", "HKCU\\FasTool", dir_.file("no/such/folder.reg")}, "Cannot write"},
+        {{"query", deepKey}, "Invalid key name \"HKCU\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a...\": "
+                                "the key path is longer than 260 bytes."},
+        {{"add", longKey, "/f"}, "Invalid key name \"HKCU\\kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...\": the key path is longer"},
+        {{"delete", deepKey, "/f"}, "the key path is longer than 260 bytes"},
+        {{"export", deepKey, dir_.file("new.reg")}, "the key path is longer than 260 bytes"},
+        {{"add", "HKCU\\" + std::string(256, 'n')}, "the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 bytes"},
+        {{"query", "HKCU\\\\FasTool"}, "the key path has two backslashes after HKEY_CURRENT_USER"},
+        {{"add", "HKCU\\FasTool\\New", "/v", longValue, "/d", "x", "/f"},
+         "ERROR: The value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 bytes."},
+        {{"query", "HKCU\\FasTool", "/v", longValue}, "is longer than 16383 bytes"},
+        {{"delete", "HKCU\\FasTool", "/v", longValue, "/f"}, "is longer than 16383 bytes"},
+        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", std::string(100000, '9')}, "Invalid data \"999999"},
         {{"import", dir_.file("absent.reg")}, "Cannot read"},
+        {{"import", dir_.path()}, "it is a folder, not a file"},
+        {{"import", "/dev/zero"}, "Cannot read \"/dev/zero\": it is not a regular file"},
+        {{"import", dir_.file("pipe.reg")}, "it is not a regular file"},
+        {{"import", dir_.file("huge.reg")}, "it is larger than 64 MiB"},
     };
     const std::string before = tree("FasTool");
     for (const Case& c : cases) {
@@ -235,6 +326,9 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
         EXPECT_EQ(run.status, 1) << line;
         EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << line << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << line << ": " << run.err;
+        // One line, however long the text it quotes.
+        EXPECT_LT(run.err.size(), 400u) << line;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << line;
     }
     EXPECT_EQ(tree("FasTool"), before);
     EXPECT_EQ(readFile(dir_.file("existing.reg")), "x");
@@ -259,8 +353,8 @@ TEST_F(RegToolTest, ATreeThatCannotBeWalkedIsAnErrorAndIsLeftAlone)
     };
     const Store stores[] = {
         {"a damaged hive", hive_.service(), "not a usable hive"},
-        {"a ring", ring, "could not be deleted"},
-        {"a key named \"\"", selfNamed, "could not be deleted"},
+        {"a ring", ring, "leads round in a ring: the registry file is not a usable hive"},
+        {"a key named \"\"", selfNamed, "cannot be opened as one key: the registry file is not a usable hive"},
     };
     const std::vector<std::vector<std::string>> commands = {
         {"query", "HKCU\\FasTool", "/s"},
@@ -269,7 +363,7 @@ TEST_F(RegToolTest, ATreeThatCannotBeWalkedIsAnErrorAndIsLeftAlone)
     };
     for (const Store& store : stores) {
         for (const auto& command : commands) {
-            const ToolRun run = toolOn(store.service, command);
+            const ToolRun run = runTool(store.service, command);
             EXPECT_EQ(run.status, 1) << store.what << ": " << command[0];
             EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << store.what << ": " << command[0] << ": " << run.err;
             const char* message = command[0] == "delete" ? store.deleteMessage : "not a usable hive";
@@ -299,10 +393,10 @@ TEST_F(RegToolTest, ACommandWhoseChangesCannotBeSavedSaysSoAndChangesNothing)
         const ToolRun run = tool(command);
         EXPECT_EQ(run.status, 1) << command[0];
         EXPECT_EQ(run.out, "") << command[0];
-        EXPECT_EQ(run.err,
-                  "ERROR: Failed to save the changes to the registry: the registry is in use by another program. "
-                  "Nothing was changed.\n")
-            << command[0];
+        EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << command[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("the changes could not be saved: the registry is in use by another program. Nothing was"),
+                  std::string::npos)
+            << command[0] << ": " << run.err;
     }
     EXPECT_EQ(tree("FasTool"), before);
 }
@@ -375,6 +469,10 @@ TEST_F(RegToolTest, AnOlderOrNarrowFileImportsToo)
     EXPECT_EQ(tree("FasTool"), "[FasTool]\nPath = 2:25482500\nTop = 4:40000000\n");
     ASSERT_EQ(tool({"import", dir_.file("utf8.reg")}).status, 0);
     EXPECT_EQ(tree("FasTool"), "[FasTool]\nPath = 2:25482500\nWidth = 4:81000000\n");
+    // A narrow file's bytes are kept as they are, UTF-8 or not.
+    writeFile(dir_.file("bytes.reg"), "REGEDIT4\n\n[HKCU\\FasTool\\k\xFE]\n\"\xFE\"=\"\xED\xA0\x80\"\n");
+    ASSERT_EQ(tool({"import", dir_.file("bytes.reg")}).status, 0);
+    EXPECT_EQ(tree("FasTool\\k\xFE"), "[FasTool\\k\xFE]\n\xFE = 1:eda08000\n");
 }
 
 TEST_F(RegToolTest, AMalformedFileChangesNothing)
@@ -388,6 +486,8 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
     };
     const Case cases[] = {
         {"a bad header", "Windows Registry Editor Version 9\n[HKCU\\FasTool]\n", "line 1: not a registry file"},
+        {"a first line of 100,000 bytes", std::string(100000, '\x01') + "\n", "line 1: not a registry file: the first line is \"\\x01\\x01"},
+        {"a hex item of 100,000 bytes", header + "\"B\"=hex:" + std::string(100000, '0') + "\n", "line 5: bad hex data \"0000"},
         {"an empty file", "", "the file is empty"},
         {"bad hex", header + "\"B\"=hex:01,zz,03\n", "line 5: bad hex data \"zz\""},
         {"a truncated line", header + "\"B\"=hex:01,02,\\\n", "line 5: the value is cut short"},
@@ -397,6 +497,10 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
         {"a value before any key", "REGEDIT4\n\"A\"=dword:1\n", "line 2: a value outside a key"},
         {"another root", header + "[HKEY_LOCAL_MACHINE\\Software]\n", "line 5: only keys beneath HKEY_CURRENT_USER"},
         {"an unclosed key", header + "[HKCU\\FasTool\n", "line 5: a key line must end with ']'"},
+        {"a lone surrogate in text data", header + "\"B\"=hex(1):3d,d8,00,00\n",
+         "line 5: the text data hold a UTF-16 surrogate without its pair"},
+        {"a lone surrogate in a key name", bytes("\xFF\xFE") + wide(header) + wide("[HKCU\\k") + bytes("\x00\xDC") + wide("]\n"),
+         "line 5: a UTF-16 surrogate without its pair"},
     };
     const std::string before = tree("FasTool");
     for (const Case& c : cases) {
@@ -405,8 +509,228 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
         EXPECT_NE(run.err.find("Nothing was imported"), std::string::npos) << c.what;
+        EXPECT_LT(run.err.size(), 400u) << c.what;
         EXPECT_EQ(tree("FasTool"), before) << c.what;
     }
+}
+
+// Files that must be refused whole, though their first blocks are sound:
+// each leaves the hive file byte for byte as it was and names the line at
+// fault.
+TEST_F(RegToolTest, AHostileImportChangesNoByteAndNamesItsLine)
+{
+    put("FasTool\\Keep", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    put("Other", "Left", Type::DWord, std::string("\x10\0\0\0", 4));
+    const std::string sound = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\FasTool\\New]\r\n"
+                              "\"A\"=dword:00000001\r\n[-HKEY_CURRENT_USER\\FasTool\\Keep]\r\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the root deleted", sound + "[-HKEY_CURRENT_USER]\r\n", "line 6: HKEY_CURRENT_USER itself cannot be deleted"},
+        {"the root deleted by its short name", sound + "[-HKCU]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
+        {"the root deleted with a backslash", sound + "[-HKCU\\]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
+        {"the root deleted with backslashes", sound + "[-hkey_current_user\\\\\\]\r\n", "line 6: HKEY_CURRENT_USER itself"},
+        {"a key path over 260 bytes", sound + "[HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
+         "line 6: the key path is longer than 260 bytes"},
+        {"a deleted key path over 260 bytes", sound + "[-HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
+         "line 6: the key path is longer than 260 bytes"},
+        {"a key name over 255 bytes", sound + "[HKCU\\" + std::string(256, 'n') + "]\r\n",
+         "line 6: the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 bytes"},
+        {"a key path with a NUL", sound + "[HKCU\\FasTool\\Keep" + std::string(1, '\0') + "Other]\r\n",
+         "line 6: the key path holds a NUL character"},
+        {"an empty first key name", sound + "[HKCU\\\\FasTool]\r\n", "line 6: the key path has two backslashes"},
+        {"a value name over 16383 bytes", sound + "[HKCU\\FasTool]\r\n\"x\"=dword:1\r\n\"" + std::string(16384, 'v') + "\"=dword:1\r\n",
+         "line 8: the value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 bytes"},
+        {"a value name with a NUL", sound + "[HKCU\\FasTool]\r\n\"Top\\0Left\"=dword:1\r\n",
+         "line 7: the value name \"Top\\x00Left\" holds a NUL character"},
+    };
+    const std::string before = readFile(hive_.path());
+    ASSERT_FALSE(before.empty());
+    for (const Case& c : cases) {
+        writeFile(dir_.file("hostile.reg"), c.content);
+        const ToolRun run = tool({"import", dir_.file("hostile.reg")});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.err.rfind("ERROR: " + dir_.file("hostile.reg") + ", line ", 0), 0u) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find("Nothing was imported."), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_TRUE(readFile(hive_.path()) == before) << c.what << ": the hive file changed";
+    }
+}
+
+// Names and bytes that the format must escape or carry as they are: each
+// key, exported and imported again, comes back exactly.
+TEST_F(RegToolTest, AwkwardNamesAndBytesComeBackExactly)
+{
+    std::string everyByte;
+    for (int i = 0; i < 256; ++i)
+        everyByte += static_cast<char>(i);
+    struct Case {
+        std::string key;
+        std::string value;
+        Type type;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"FasTool\\a]b", "v", Type::DWord, bytes("\1\0\0\0")},
+        {"FasTool\\]", "]", Type::String, bytes("]\0")},
+        {"FasTool\\[x]", "[x]", Type::String, bytes("[y]\0")},
+        {"FasTool\\]]\\[[", "", Type::String, bytes("default\0")},
+        {"FasTool\\-dash", "@", Type::String, bytes("at\0")},
+        {"FasTool\\;semi", ";", Type::String, bytes(";\0")},
+        {"FasTool\\ spaced ", " spaced ", Type::String, bytes(" spaced \0")},
+        {"FasTool\\tab\there", "tab\there", Type::String, bytes("tab\there\0")},
+        {"FasTool\\a=b", "a=b", Type::String, bytes("=\0")},
+        {"FasTool\\\"quoted\"", "\"", Type::String, bytes("\"\0")},
+        {"FasTool\\k", "\\", Type::String, bytes("\\\0")},
+        {"FasTool\\k", "ends in \\", Type::String, bytes("\\\\server\\share\\\0")},
+        {"FasTool\\k", "\\\"", Type::String, bytes("\\\"\\\0")},
+        {"FasTool\\k", "not a \\n break", Type::String, bytes("not a \\n break, \\0 nor \\r\0")},
+        {"FasTool\\k", "line\nbreak", Type::String, bytes("cr\rlf\r\n\0")},
+        {"FasTool\\k", "q\"=\"x", Type::ExpandString, bytes("%a\"\\b%\0")},
+        {"FasTool\\k", "multi", Type::MultiString, bytes("a\\\0\"b\0\0")},
+        {"FasTool\\k", "bytes", Type::Binary, everyByte},
+        {"FasTool\\k", std::string(16383, 'v'), Type::DWord, bytes("\2\0\0\0")},
+        {std::string(255, 'k'), "longest", Type::DWord, bytes("\3\0\0\0")},
+        {"FasTool\\Gr\xC3\xB6\xC3\x9F" "e", "\xE2\x82\xAC", Type::String, bytes("\xF0\x9F\x98\x80 \xE6\x97\xA5\0")},
+    };
+    for (const Case& c : cases) {
+        const std::string top = c.key.substr(0, c.key.find('\\'));
+        put(c.key, c.value, c.type, c.data);
+        if (c.key.size() + 6 <= 260)
+            put(c.key + "\\Child", "x", Type::DWord, std::string(4, '\0'));
+        const std::string before = tree(top);
+        const std::string file = dir_.file("awkward.reg");
+        const ToolRun exported = tool({"export", "HKCU\\" + top, file, "/y"});
+        ASSERT_EQ(exported.status, 0) << c.key << ": " << exported.err;
+        ASSERT_EQ(tool({"delete", "HKCU\\" + top, "/f"}).status, 0);
+        const ToolRun imported = tool({"import", file});
+        EXPECT_EQ(imported.status, 0) << c.key << ": " << imported.err;
+        EXPECT_EQ(tree(top), before) << c.key;
+        tool({"delete", "HKCU\\" + top, "/f"});
+    }
+}
+
+// Names that the format cannot carry: export refuses the tree, names the
+// key, and leaves the file it was to write as it was.
+TEST_F(RegToolTest, ExportRefusesWhatItCouldNotReadBack)
+{
+    put("Other", "Left", Type::DWord, std::string("\x10\0\0\0", 4));
+    struct Case {
+        std::string key;
+        std::string value;
+        Type type;
+        std::string data;
+        const char* message;
+    };
+    const std::string top = bytes("\x40\0\0\0");
+    const Case cases[] = {
+        {"x]\r\n[-HKEY_CURRENT_USER\\Other]\r\n[HKEY_CURRENT_USER\\y", "Top", Type::DWord, top,
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\x]\\r\\n[-HKEY_CURRENT_USER: its path holds a line break"},
+        {"line\nbreak", "Top", Type::DWord, top,
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\line\\nbreak: its path holds a line break"},
+        {"carriage\rreturn", "Top", Type::DWord, top,
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\carriage\\rreturn: its path holds a line break"},
+        {"k\xFE", "Top", Type::DWord, top,
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\k\\xFE: its path holds bytes that are not UTF-8 text"},
+        {"k", "k\xFE", Type::DWord, top,
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\k: the name of its value \"k\\xFE\" holds bytes that are not UTF-8"},
+        {"k", "Lone", Type::String, bytes("\xED\xA0\x80\0"),
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\k: the text of its value \"Lone\" holds bytes that are not UTF-8"},
+        {"k", "Latin", Type::MultiString, bytes("caf\xE9\0\0"), "the text of its value \"Latin\" holds bytes"},
+        {"k", "Cut", Type::ExpandString, bytes("\xE2\x82"), "the text of its value \"Cut\" holds bytes"},
+    };
+    const std::string file = dir_.file("refused.reg");
+    writeFile(file, "x");
+    for (const Case& c : cases) {
+        put("FasTool\\Sound", "Top", Type::DWord, top);
+        put("FasTool\\" + c.key, c.value, c.type, c.data);
+        const std::string before = tree("");
+        const ToolRun run = tool({"export", "HKCU\\FasTool", file, "/y"});
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_NE(run.err.find("ERROR: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
+        EXPECT_EQ(readFile(file), "x") << c.message;
+        EXPECT_EQ(tree(""), before) << c.message;
+        tool({"delete", "HKCU\\FasTool", "/f"});
+    }
+    // A key made beneath an open key, deeper than a path from the root may
+    // reach: import could not make it again.
+    put("FasTool\\" + std::string(250, 'd'), "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    Key parent = Key::Null, deeper = Key::Null;
+    ASSERT_EQ(hive_.service().openKey(Key::CurrentUser, "FasTool\\" + std::string(250, 'd'), reg::kAllAccess, &parent),
+              reg::Result::Success);
+    ASSERT_EQ(hive_.service().createKey(parent, "deeper", reg::kAllAccess, &deeper, nullptr), reg::Result::Success);
+    hive_.service().closeKey(deeper);
+    hive_.service().closeKey(parent);
+    const ToolRun deep = tool({"export", "HKCU\\FasTool", file, "/y"});
+    EXPECT_EQ(deep.status, 1);
+    EXPECT_NE(deep.err.find("the key path is longer than 260 bytes, so it could not be imported again"),
+              std::string::npos) << deep.err;
+    EXPECT_EQ(readFile(file), "x");
+}
+
+// A store that refuses a change halfway through an import or a command:
+// every change before it is undone, whatever it was, and an import names
+// the line.
+TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
+{
+    put("FasTool\\Keep", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
+    put("FasTool\\Keep", "Left", Type::DWord, std::string("\x10\0\0\0", 4));
+    put("FasTool\\Gone\\Deep", "Width", Type::DWord, std::string("\x20\0\0\0", 4));
+    put("FasTool\\Gone", "Height", Type::DWord, std::string("\x30\0\0\0", 4));
+    put("FasTool\\Stuck\\A", "x", Type::String, std::string("a\0", 2));
+    put("FasTool\\Stuck\\Refused", "y", Type::String, std::string("b\0", 2));
+    const std::string changes = "REGEDIT4\n\n[HKCU\\FasTool\\New\\Sub]\n\"A\"=dword:00000001\n"
+                                "[HKCU\\FasTool\\keep]\n\"Top\"=dword:00000063\n\"LEFT\"=-\n\"Added\"=\"x\"\n"
+                                "[-HKCU\\FasTool\\gone]\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a value refused", changes + "[HKCU\\FasTool\\Keep]\n\"Refused\"=dword:00000001\n",
+         "line 11: the value \"Refused\" could not be set in HKEY_CURRENT_USER\\FasTool\\Keep"},
+        {"a key refused partway through a tree", changes + "[-HKCU\\FasTool\\Stuck]\n",
+         "line 10: the key HKEY_CURRENT_USER\\FasTool\\Stuck could not be deleted"},
+    };
+    RefusingStore store(hive_.service());
+    const std::string before = tree("FasTool");
+    for (const Case& c : cases) {
+        writeFile(dir_.file("refused.reg"), c.content);
+        const ToolRun run = runTool(store, {"import", dir_.file("refused.reg")});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find("the registry file cannot be written. Nothing was imported."), std::string::npos)
+            << c.what << ": " << run.err;
+        EXPECT_EQ(tree("FasTool"), before) << c.what;
+    }
+    // A command fails the same way: its key or tree is as it was.
+    const Case commands[] = {
+        {"a value refused", "", "the value \"Refused\" could not be set in HKEY_CURRENT_USER\\FasTool\\New\\Deeper"},
+        {"a key refused partway through a tree", "", "the key HKEY_CURRENT_USER\\FasTool\\Stuck could not be deleted"},
+    };
+    const std::vector<std::string> args[] = {
+        {"add", "HKCU\\FasTool\\New\\Deeper", "/v", "Refused", "/d", "x", "/f"},
+        {"delete", "HKCU\\FasTool\\Stuck", "/f"},
+    };
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        const ToolRun run = runTool(store, args[i]);
+        EXPECT_EQ(run.status, 1) << commands[i].what;
+        EXPECT_EQ(run.err.rfind("ERROR: The registry could not be changed: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(commands[i].message), std::string::npos) << commands[i].what << ": " << run.err;
+        EXPECT_NE(run.err.find("the registry file cannot be written. Nothing was changed."), std::string::npos) << run.err;
+        EXPECT_EQ(tree("FasTool"), before) << commands[i].what;
+    }
+    // Without the refusal the same changes are made.
+    writeFile(dir_.file("sound.reg"), changes);
+    ASSERT_EQ(runTool(store, {"import", dir_.file("sound.reg")}).status, 0);
+    EXPECT_EQ(tree("FasTool\\Keep"), "[FasTool\\Keep]\nAdded = 1:7800\nTop = 4:63000000\n");
+    EXPECT_EQ(tree("FasTool\\Gone"), "[FasTool\\Gone] missing\n");
 }
 
 }  // namespace

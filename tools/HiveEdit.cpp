@@ -1,0 +1,447 @@
+#include "HiveEdit.h"
+
+#include "TextCodec.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace regtool {
+
+namespace {
+
+using reg::Key;
+using reg::Result;
+
+// The longest path one call takes, as RegistryService.h documents it.
+constexpr std::size_t kMaxKeyPathLength = 260;
+// The platform's documented depth of a key tree; a store that reports a
+// deeper one is damaged, and the walk stops rather than follow it.
+constexpr int kMaxTreeDepth = 512;
+
+std::string display(const std::string& path)
+{
+    return "HKEY_CURRENT_USER" + (path.empty() ? std::string() : "\\" + forMessage(path, kMaxKeyPathLength));
+}
+
+EditError failed(const std::string& what, Result result)
+{
+    return EditError(result, what + ": " + reg::describe(result));
+}
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// A handle closed when it goes.
+class Handle {
+public:
+    Handle(reg::Service& service, Key key) : service_(service), key_(key) {}
+    ~Handle()
+    {
+        if (key_ != Key::Null)
+            service_.closeKey(key_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Key key() const { return key_; }
+
+private:
+    reg::Service& service_;
+    Key key_;
+};
+
+// The parent's path and the last name of a path.
+std::pair<std::string, std::string> splitLast(const std::string& path)
+{
+    const auto slash = path.rfind('\\');
+    if (slash == std::string::npos)
+        return {"", path};
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+}  // namespace
+
+std::string keyPathProblem(const std::string& path)
+{
+    if (path.find('\0') != std::string::npos)
+        return "the key path holds a NUL character";
+    if (path.size() > kMaxKeyPathLength)
+        return "the key path is longer than " + std::to_string(kMaxKeyPathLength) + " bytes";
+    if (!path.empty() && path[0] == '\\')
+        return "the key path has two backslashes after HKEY_CURRENT_USER";
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end - start > reg::kMaxKeyNameLength)
+            return "the key name \"" + forMessage(path.substr(start, end - start)) + "\" is longer than " +
+                   std::to_string(reg::kMaxKeyNameLength) + " bytes";
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string valueNameProblem(const std::string& name)
+{
+    if (name.find('\0') != std::string::npos)
+        return "the value name \"" + forMessage(name) + "\" holds a NUL character";
+    if (name.size() > reg::kMaxValueNameLength)
+        return "the value name \"" + forMessage(name) + "\" is longer than " + std::to_string(reg::kMaxValueNameLength) +
+               " bytes";
+    return "";
+}
+
+std::vector<std::string> subkeyNames(reg::Service& service, Key key)
+{
+    std::vector<std::string> names;
+    char name[reg::kMaxKeyNameLength + 1];
+    for (std::uint32_t index = 0;; ++index) {
+        std::uint32_t length = sizeof name;
+        const Result result = service.enumKey(key, index, name, &length);
+        if (result == Result::NoMoreItems)
+            return names;
+        if (result != Result::Success)
+            throw failed("the subkeys could not be listed", result);
+        names.emplace_back(name, length);
+    }
+}
+
+std::optional<RegValue> readValue(reg::Service& service, Key key, const std::string& name)
+{
+    std::uint32_t size = 0;
+    reg::Type type = reg::Type::None;
+    Result result = service.queryValue(key, name, &type, nullptr, &size);
+    if (result == Result::FileNotFound)
+        return std::nullopt;
+    std::string data(size, '\0');
+    if (result == Result::Success)
+        result = service.queryValue(key, name, &type, data.data(), &size);
+    if (result != Result::Success)
+        throw failed("the value \"" + forMessage(name) + "\" could not be read", result);
+    data.resize(size);
+    return RegValue{name, type, data};
+}
+
+std::vector<std::string> valueNames(reg::Service& service, Key key)
+{
+    std::vector<std::string> names;
+    std::vector<char> name(reg::kMaxValueNameLength + 1);
+    for (std::uint32_t index = 0;; ++index) {
+        auto length = static_cast<std::uint32_t>(name.size());
+        const Result result = service.enumValue(key, index, name.data(), &length, nullptr, nullptr, nullptr);
+        if (result == Result::NoMoreItems)
+            return names;
+        if (result != Result::Success)
+            throw failed("the values could not be listed", result);
+        names.emplace_back(name.data(), length);
+    }
+}
+
+std::vector<RegValue> keyValues(reg::Service& service, Key key)
+{
+    std::vector<RegValue> found;
+    for (const auto& each : valueNames(service, key)) {
+        if (auto value = readValue(service, key, each))
+            found.push_back(std::move(*value));
+    }
+    return found;
+}
+
+HiveEdit::HiveEdit(reg::Service& service) : service_(service)
+{
+    const Result begun = service_.beginBatch(reg::BatchMode::Write);
+    if (begun != Result::Success)
+        throw failed("the registry could not be used", begun);
+    open_ = true;
+}
+
+HiveEdit::~HiveEdit()
+{
+    if (!open_)
+        return;
+    try {
+        rollback();
+    } catch (...) {
+        // Out of memory while undoing: what could not be undone stays.
+    }
+    service_.endBatch();
+}
+
+Key HiveEdit::open(const std::string& path, reg::Access access)
+{
+    Key key = Key::Null;
+    const Result result = service_.openKey(Key::CurrentUser, path, access, &key);
+    if (result != Result::Success)
+        throw failed("the key " + display(path) + " could not be opened", result);
+    return key;
+}
+
+void HiveEdit::closeCurrent()
+{
+    if (current_ != Key::Null)
+        service_.closeKey(current_);
+    current_ = Key::Null;
+    currentPath_.clear();
+    currentIsNew_ = false;
+}
+
+void HiveEdit::useKey(const std::string& path, bool create)
+{
+    closeCurrent();
+    if (!create) {
+        current_ = open(path, reg::kAllAccess);
+        currentPath_ = path;
+        return;
+    }
+    // The first key of the path that is missing: undoing removes it with
+    // everything made beneath it.
+    std::optional<std::string> firstMissing;
+    for (std::size_t slash = path.find('\\');; slash = path.find('\\', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (!prefix.empty() && prefix.back() != '\\') {
+            Key found = Key::Null;
+            const Result result = service_.openKey(Key::CurrentUser, prefix, reg::kRead, &found);
+            if (result == Result::FileNotFound) {
+                firstMissing = prefix;
+                break;
+            }
+            if (result != Result::Success)
+                throw failed("the key " + display(prefix) + " could not be opened", result);
+            service_.closeKey(found);
+        }
+        if (slash == std::string::npos)
+            break;
+    }
+    Key created = Key::Null;
+    const Result result = service_.createKey(Key::CurrentUser, path, reg::kAllAccess, &created, nullptr);
+    if (result != Result::Success)
+        throw failed("the key " + display(path) + " could not be created", result);
+    if (firstMissing)
+        journal_.push_back({Undo::Kind::RemoveKey, *firstMissing, "", std::nullopt, {}});
+    current_ = created;
+    currentPath_ = path;
+    currentIsNew_ = firstMissing.has_value();
+}
+
+void HiveEdit::setValue(const std::string& name, reg::Type type, const std::string& data)
+{
+    const std::string what = "the value \"" + forMessage(name) + "\" could not be set in " + display(currentPath_);
+    if (data.size() > std::numeric_limits<std::uint32_t>::max())
+        throw EditError(Result::InvalidParameter, what + ": its data are larger than 4 GiB");
+    // A key this edit made has no values to give back.
+    std::optional<RegValue> previous;
+    if (!currentIsNew_)
+        previous = readValue(service_, current_, name);
+    const Result result =
+        service_.setValue(current_, name, type, data.data(), static_cast<std::uint32_t>(data.size()));
+    if (result != Result::Success)
+        throw failed(what, result);
+    if (!currentIsNew_)
+        journal_.push_back({Undo::Kind::RestoreValue, currentPath_, name, std::move(previous), {}});
+}
+
+bool HiveEdit::deleteValue(const std::string& name)
+{
+    std::optional<RegValue> previous = readValue(service_, current_, name);
+    if (!previous)
+        return false;
+    // Given back under the spelling it was kept with.
+    for (const std::string& each : valueNames(service_, current_)) {
+        if (sameName(each, name))
+            previous->Name = each;
+    }
+    const Result result = service_.deleteValue(current_, name);
+    if (result == Result::FileNotFound)
+        return false;
+    if (result != Result::Success)
+        throw failed("the value \"" + forMessage(name) + "\" could not be deleted from " + display(currentPath_), result);
+    journal_.push_back({Undo::Kind::RestoreValue, currentPath_, previous->Name, std::move(previous), {}});
+    return true;
+}
+
+HiveEdit::Tree HiveEdit::snapshot(Key key, std::string name, int depth)
+{
+    // A sound store has neither; a damaged one may lead the walk round for ever.
+    if (depth > kMaxTreeDepth)
+        throw EditError(Result::BadDatabase, "the key tree is deeper than " + std::to_string(kMaxTreeDepth) +
+                                                 " levels or leads round in a ring: " +
+                                                 reg::describe(Result::BadDatabase));
+    Tree tree{std::move(name), keyValues(service_, key), {}};
+    for (std::string& child : subkeyNames(service_, key)) {
+        if (!reg::isWalkableKeyName(child))
+            throw EditError(Result::BadDatabase, "a key's name \"" + forMessage(child) +
+                                                     "\" cannot be opened as one key: " +
+                                                     reg::describe(Result::BadDatabase));
+        Key sub = Key::Null;
+        const Result result = service_.openKey(key, child, reg::kRead, &sub);
+        if (result != Result::Success)
+            throw failed("the key \"" + forMessage(child) + "\" could not be opened", result);
+        const Handle handle(service_, sub);
+        tree.children.push_back(snapshot(sub, std::move(child), depth + 1));
+    }
+    return tree;
+}
+
+void HiveEdit::removeTree(Key parent, const Tree& tree)
+{
+    Key key = Key::Null;
+    const Result opened = service_.openKey(parent, tree.name, reg::kAllAccess, &key);
+    if (opened == Result::FileNotFound)
+        return;
+    if (opened != Result::Success)
+        throw failed("the key \"" + forMessage(tree.name) + "\" could not be opened", opened);
+    {
+        const Handle handle(service_, key);
+        for (const Tree& child : tree.children)
+            removeTree(key, child);
+    }
+    const Result deleted = service_.deleteKey(parent, tree.name);
+    if (deleted != Result::Success && deleted != Result::FileNotFound)
+        throw failed("the key \"" + forMessage(tree.name) + "\" could not be deleted", deleted);
+}
+
+void HiveEdit::restoreTree(Key parent, const Tree& tree)
+{
+    Key key = Key::Null;
+    const Result created = service_.createKey(parent, tree.name, reg::kAllAccess, &key, nullptr);
+    if (created != Result::Success)
+        throw failed("the key \"" + forMessage(tree.name) + "\" could not be made again", created);
+    const Handle handle(service_, key);
+    for (const RegValue& value : tree.values) {
+        const Result set = service_.setValue(key, value.Name, value.Type, value.Data.data(),
+                                             static_cast<std::uint32_t>(value.Data.size()));
+        if (set != Result::Success)
+            throw failed("the value \"" + forMessage(value.Name) + "\" could not be set again", set);
+    }
+    for (const Tree& child : tree.children)
+        restoreTree(key, child);
+}
+
+bool HiveEdit::deleteTree(const std::string& path)
+{
+    closeCurrent();
+    const auto [parentPath, name] = splitLast(path);
+    if (name.empty())
+        throw EditError(Result::AccessDenied, "HKEY_CURRENT_USER itself cannot be deleted");
+    Key parent = Key::Null;
+    Result result = service_.openKey(Key::CurrentUser, parentPath, reg::kAllAccess, &parent);
+    if (result == Result::FileNotFound)
+        return false;
+    if (result != Result::Success)
+        throw failed("the key " + display(parentPath) + " could not be opened", result);
+    const Handle parentHandle(service_, parent);
+    Key key = Key::Null;
+    result = service_.openKey(parent, name, reg::kRead, &key);
+    if (result == Result::FileNotFound)
+        return false;
+    if (result != Result::Success)
+        throw failed("the key " + display(path) + " could not be opened", result);
+    Tree tree;
+    {
+        const Handle handle(service_, key);
+        // Made again under the spelling it was kept with.
+        std::string stored = name;
+        for (const std::string& each : subkeyNames(service_, parent)) {
+            if (sameName(each, name))
+                stored = each;
+        }
+        tree = snapshot(key, stored, 0);
+    }
+    // Noted first: a delete that fails partway has removed some keys already.
+    journal_.push_back({Undo::Kind::RestoreTree, parentPath, "", std::nullopt, std::move(tree)});
+    try {
+        removeTree(parent, journal_.back().tree);
+    } catch (const EditError& error) {
+        throw EditError(error.Result(), "the key " + display(path) + " could not be deleted: " + error.what());
+    }
+    return true;
+}
+
+void HiveEdit::undo(const Undo& step)
+{
+    switch (step.kind) {
+    case Undo::Kind::RemoveKey: {
+        const auto [parentPath, name] = splitLast(step.path);
+        Key parent = Key::Null;
+        if (service_.openKey(Key::CurrentUser, parentPath, reg::kAllAccess, &parent) != Result::Success)
+            throw EditError(Result::FileNotFound, "the key " + display(parentPath) + " could not be opened");
+        const Handle parentHandle(service_, parent);
+        Key key = Key::Null;
+        const Result opened = service_.openKey(parent, name, reg::kRead, &key);
+        if (opened == Result::FileNotFound)
+            return;
+        if (opened != Result::Success)
+            throw failed("the key " + display(step.path) + " could not be opened", opened);
+        Tree tree;
+        {
+            const Handle handle(service_, key);
+            tree = snapshot(key, name, 0);
+        }
+        removeTree(parent, tree);
+        return;
+    }
+    case Undo::Kind::RestoreValue: {
+        const Handle key(service_, open(step.path, reg::kAllAccess));
+        Result result = Result::Success;
+        if (step.previous) {
+            const std::string& data = step.previous->Data;
+            result = service_.setValue(key.key(), step.previous->Name, step.previous->Type, data.data(),
+                                       static_cast<std::uint32_t>(data.size()));
+        } else {
+            result = service_.deleteValue(key.key(), step.name);
+            if (result == Result::FileNotFound)
+                result = Result::Success;
+        }
+        if (result != Result::Success)
+            throw failed("the value \"" + forMessage(step.name) + "\" in " + display(step.path) +
+                             " could not be given back",
+                         result);
+        return;
+    }
+    case Undo::Kind::RestoreTree: {
+        const Handle parent(service_, open(step.path, reg::kAllAccess));
+        restoreTree(parent.key(), step.tree);
+        return;
+    }
+    }
+}
+
+std::string HiveEdit::rollback()
+{
+    closeCurrent();
+    std::string problem;
+    for (auto step = journal_.rbegin(); step != journal_.rend(); ++step) {
+        try {
+            undo(*step);
+        } catch (const EditError& error) {
+            if (problem.empty())
+                problem = error.what();
+        }
+    }
+    journal_.clear();
+    return problem;
+}
+
+void HiveEdit::commit()
+{
+    closeCurrent();
+    journal_.clear();
+    open_ = false;
+    const Result ended = service_.endBatch();
+    if (ended != Result::Success)
+        throw failed("the changes could not be saved", ended);
+}
+
+}  // namespace regtool
