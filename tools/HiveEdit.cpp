@@ -44,23 +44,6 @@ bool sameName(const std::string& a, const std::string& b)
     return true;
 }
 
-// A handle closed when it goes.
-class Handle {
-public:
-    Handle(reg::Service& service, Key key) : service_(service), key_(key) {}
-    ~Handle()
-    {
-        if (key_ != Key::Null)
-            service_.closeKey(key_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Key key() const { return key_; }
-
-private:
-    reg::Service& service_;
-    Key key_;
-};
 
 // The parent's path and the last name of a path.
 std::pair<std::string, std::string> splitLast(const std::string& path)
@@ -288,7 +271,7 @@ HiveEdit::Tree HiveEdit::snapshot(Key key, std::string name, int depth)
         const Result result = service_.openKey(key, child, reg::kRead, &sub);
         if (result != Result::Success)
             throw failed("the key \"" + forMessage(child) + "\" could not be opened", result);
-        const Handle handle(service_, sub);
+        const OpenKey handle(service_, sub);
         tree.children.push_back(snapshot(sub, std::move(child), depth + 1));
     }
     return tree;
@@ -303,7 +286,7 @@ void HiveEdit::removeTree(Key parent, const Tree& tree)
     if (opened != Result::Success)
         throw failed("the key \"" + forMessage(tree.name) + "\" could not be opened", opened);
     {
-        const Handle handle(service_, key);
+        const OpenKey handle(service_, key);
         for (const Tree& child : tree.children)
             removeTree(key, child);
     }
@@ -318,7 +301,7 @@ void HiveEdit::restoreTree(Key parent, const Tree& tree)
     const Result created = service_.createKey(parent, tree.name, reg::kAllAccess, &key, nullptr);
     if (created != Result::Success)
         throw failed("the key \"" + forMessage(tree.name) + "\" could not be made again", created);
-    const Handle handle(service_, key);
+    const OpenKey handle(service_, key);
     for (const RegValue& value : tree.values) {
         const Result set = service_.setValue(key, value.Name, value.Type, value.Data.data(),
                                              static_cast<std::uint32_t>(value.Data.size()));
@@ -341,7 +324,7 @@ bool HiveEdit::deleteTree(const std::string& path)
         return false;
     if (result != Result::Success)
         throw failed("the key " + display(parentPath) + " could not be opened", result);
-    const Handle parentHandle(service_, parent);
+    const OpenKey parentHandle(service_, parent);
     Key key = Key::Null;
     result = service_.openKey(parent, name, reg::kRead, &key);
     if (result == Result::FileNotFound)
@@ -350,7 +333,7 @@ bool HiveEdit::deleteTree(const std::string& path)
         throw failed("the key " + display(path) + " could not be opened", result);
     Tree tree;
     {
-        const Handle handle(service_, key);
+        const OpenKey handle(service_, key);
         // Made again under the spelling it was kept with.
         std::string stored = name;
         for (const std::string& each : subkeyNames(service_, parent)) {
@@ -377,7 +360,7 @@ void HiveEdit::undo(const Undo& step)
         Key parent = Key::Null;
         if (service_.openKey(Key::CurrentUser, parentPath, reg::kAllAccess, &parent) != Result::Success)
             throw EditError(Result::FileNotFound, "the key " + display(parentPath) + " could not be opened");
-        const Handle parentHandle(service_, parent);
+        const OpenKey parentHandle(service_, parent);
         Key key = Key::Null;
         const Result opened = service_.openKey(parent, name, reg::kRead, &key);
         if (opened == Result::FileNotFound)
@@ -386,14 +369,14 @@ void HiveEdit::undo(const Undo& step)
             throw failed("the key " + display(step.path) + " could not be opened", opened);
         Tree tree;
         {
-            const Handle handle(service_, key);
+            const OpenKey handle(service_, key);
             tree = snapshot(key, name, 0);
         }
         removeTree(parent, tree);
         return;
     }
     case Undo::Kind::RestoreValue: {
-        const Handle key(service_, open(step.path, reg::kAllAccess));
+        const OpenKey key(service_, open(step.path, reg::kAllAccess));
         Result result = Result::Success;
         if (step.previous) {
             const std::string& data = step.previous->Data;
@@ -411,7 +394,7 @@ void HiveEdit::undo(const Undo& step)
         return;
     }
     case Undo::Kind::RestoreTree: {
-        const Handle parent(service_, open(step.path, reg::kAllAccess));
+        const OpenKey parent(service_, open(step.path, reg::kAllAccess));
         restoreTree(parent.key(), step.tree);
         return;
     }

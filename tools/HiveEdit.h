@@ -9,9 +9,30 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace regtool {
+
+// An open key, closed when it goes; Key::Null holds none.
+class OpenKey {
+public:
+    OpenKey(reg::Service& service, reg::Key key) : service_(service), key_(key) {}
+    ~OpenKey()
+    {
+        if (key_ != reg::Key::Null)
+            service_.closeKey(key_);
+    }
+    OpenKey(OpenKey&& other) noexcept : service_(other.service_), key_(std::exchange(other.key_, reg::Key::Null)) {}
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+    OpenKey& operator=(OpenKey&&) = delete;
+    reg::Key key() const { return key_; }
+
+private:
+    reg::Service& service_;
+    reg::Key key_;
+};
 
 // What the store would refuse in a key path from the root, or in a value
 // name, said so that a person can see what to change; empty when there is

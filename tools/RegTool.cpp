@@ -332,26 +332,6 @@ private:
             throw Failure{"The registry could not be used: " + reg::describe(result) + "."};
     }
 
-    // An open key, closed when it goes; Key::Null holds none.
-    class OpenKey {
-    public:
-        OpenKey(reg::Service& service, Key key) : service_(service), key_(key) {}
-        ~OpenKey()
-        {
-            if (key_ != Key::Null)
-                service_.closeKey(key_);
-        }
-        OpenKey(OpenKey&& other) noexcept : service_(other.service_), key_(std::exchange(other.key_, Key::Null)) {}
-        OpenKey(const OpenKey&) = delete;
-        OpenKey& operator=(const OpenKey&) = delete;
-        OpenKey& operator=(OpenKey&&) = delete;
-        Key key() const { return key_; }
-
-    private:
-        reg::Service& service_;
-        Key key_;
-    };
-
     Key open(Key parent, const std::string& path, reg::Access access)
     {
         Key key = Key::Null;
