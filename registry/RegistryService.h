@@ -27,8 +27,9 @@ public:
     // way, with the given access. On Success *result is a new open handle and
     // *disposition (when not null) says whether the last key was made or found.
     // An empty subKey opens parent again. BadPathname when subKey begins with a
-    // backslash; MoreData for a path longer than 260 bytes; InvalidParameter
-    // for a name longer than 255 bytes; KeyDeleted
+    // backslash; MoreData for a path longer than 260 characters;
+    // InvalidParameter for a name longer than 255 characters (both counted
+    // as utf16Length counts); KeyDeleted
     // when parent's key is gone. The handle's access mask does not limit what
     // it may make: the platform checks the key's security instead.
     virtual Result createKey(Key parent, std::string_view subKey, Access access, Key* result,

@@ -97,9 +97,14 @@ struct KeyInfo {
 // Whether a batch of calls only reads the store or may change it.
 enum class BatchMode { Read, Write };
 
-// The platform's limits on names, in bytes.
+// The platform's limits on names, in characters: UTF-16 code units, as
+// utf16Length counts them. A narrow name in UTF-8 may spend up to three
+// bytes on each, which is what a buffer for any name must hold.
 inline constexpr std::size_t kMaxKeyNameLength = 255;
 inline constexpr std::size_t kMaxValueNameLength = 16383;
+inline constexpr std::size_t kMaxNarrowBytesPerCharacter = 3;
+inline constexpr std::size_t kMaxKeyNameBytes = kMaxKeyNameLength * kMaxNarrowBytesPerCharacter;
+inline constexpr std::size_t kMaxValueNameBytes = kMaxValueNameLength * kMaxNarrowBytesPerCharacter;
 
 // How many levels deep the platform lets a key tree go. A walk that finds
 // more has met a damaged store (one whose keys lead round in a ring) and

@@ -1,5 +1,7 @@
 #include "SqliteHive.h"
 
+#include "NameFold.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -28,14 +30,17 @@ namespace {
 // Marks a database as one of our hives ("FASR"), so that another program's
 // SQLite file is recognised and left alone.
 constexpr std::int32_t kApplicationId = 0x46415352;
-constexpr std::int32_t kSchemaVersion = 1;
+// Version 1 folded only ASCII letters; 2 folds names as the platform does.
+constexpr std::int32_t kSchemaVersion = 2;
 constexpr std::int64_t kRootId = 1;
 constexpr std::size_t kMaxPathLength = 260;
 
-// Keys and values keep their names as created; `fold` is the name in lower
-// case, which makes lookups case-insensitive and orders enumeration as the
-// reference registry (Wine's) orders it: "_u" before "b" before "Charlie". AUTOINCREMENT keeps the id of a deleted key
-// from ever being given to a new one, so a stale handle cannot reach it.
+// Keys and values keep their names as created; `fold` is the name as
+// foldName folds it, which makes lookups case-insensitive as the platform's
+// are and orders enumeration as the reference registry (Wine's) orders it:
+// "_u" before "b" before "Charlie" before "É". AUTOINCREMENT keeps the id of
+// a deleted key from ever being given to a new one, so a stale handle cannot
+// reach it.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE keys(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -115,19 +120,20 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
     "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold >= ?2 ORDER BY fold LIMIT 1",
     "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
-    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?1",
-    // The platform keeps text in UTF-16 and reports the largest data size as
-    // kept, so a text value counts twice its narrow length.
-    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
-    "coalesce(max(CASE WHEN type IN (1, 2, 7) THEN 2 * length(data) ELSE length(data) END), 0) "
+    // The platform reports name lengths in UTF-16 code units, and keeps text
+    // in UTF-16: the largest data size counts a text value as that.
+    "SELECT count(*), coalesce(max(fas_utf16_length(name)), 0) FROM keys WHERE parent = ?1",
+    "SELECT count(*), coalesce(max(fas_utf16_length(name)), 0), "
+    "coalesce(max(CASE WHEN type IN (1, 2, 7) THEN 2 * fas_utf16_length(data) ELSE length(data) END), 0) "
     "FROM vals WHERE key = ?1",
     "SELECT written FROM keys WHERE id = ?1",
     "PRAGMA data_version",
     // Whether the key rows form one tree beneath the root that a walk by
     // names can follow: every key is reached from the root exactly once,
-    // through keys whose names can be opened (text of 1 to 255 bytes without
-    // a NUL or a backslash, beside a fold that is the same name but for
-    // ASCII case, as NOCASE compares), and the root hangs beneath no key. A
+    // through keys whose names can be opened (text of 1 to 255 characters without
+    // a NUL or a backslash, beside the name's fold, or the ASCII-only fold of
+    // a version 1 hive that a refold could not give the platform's fold
+    // because a sibling had it), and the root hangs beneath no key. A
     // key named "", a key that is its own parent or keys whose parents form
     // a ring fail it; each would send a walk round for ever. The walk here
     // ends because it never enters the root again and every other row has
@@ -137,9 +143,9 @@ constexpr std::array<const char*, SqlCount> kSql = {
     " UNION ALL"
     " SELECT k.id FROM keys AS k JOIN reached ON k.parent = reached.id"
     " WHERE k.id <> 1 AND typeof(k.name) = 'text' AND typeof(k.fold) = 'text'"
-    " AND length(CAST(k.name AS BLOB)) BETWEEN 1 AND 255"
+    " AND length(CAST(k.name AS BLOB)) >= 1 AND fas_utf16_length(k.name) <= 255"
     " AND instr(CAST(k.name AS BLOB), x'00') = 0 AND instr(CAST(k.name AS BLOB), x'5c') = 0"
-    " AND k.fold = k.name COLLATE NOCASE)"
+    " AND (k.fold = fas_fold(k.name) OR k.fold = k.name COLLATE NOCASE))"
     " SELECT (SELECT count(*) FROM reached) = (SELECT count(*) FROM keys)"
     " AND NOT EXISTS (SELECT 1 FROM keys WHERE id = (SELECT parent FROM keys WHERE id = 1))",
 };
@@ -150,19 +156,51 @@ std::string_view untilNul(std::string_view name)
     return nul == std::string_view::npos ? name : name.substr(0, nul);
 }
 
-std::string fold(std::string_view name)
+std::string fold(std::string_view name) { return foldName(name); }
+
+// The name rules as SQL functions of the hive's connections, for the checks
+// and sizes worked out inside a query. A name or data of another type (a
+// damaged row) is taken as its bytes.
+std::string_view sqlArgument(sqlite3_value* value)
 {
-    std::string folded(name);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::string_view();
 }
+
+void sqlFold(sqlite3_context* context, int, sqlite3_value** args)
+{
+    const std::string folded = foldName(sqlArgument(args[0]));
+    sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void sqlUtf16Length(sqlite3_context* context, int, sqlite3_value** args)
+{
+    sqlite3_result_int64(context, static_cast<sqlite3_int64>(utf16Length(sqlArgument(args[0]))));
+}
+
+int addNameFunctions(sqlite3* db)
+{
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
+    int rc = sqlite3_create_function_v2(db, "fas_fold", 1, kFlags, nullptr, sqlFold, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "fas_utf16_length", 1, kFlags, nullptr, sqlUtf16Length, nullptr, nullptr,
+                                        nullptr);
+    return rc;
+}
+
+// Gives every name of a version 1 hive the fold it has now. A name that two
+// siblings would then share keeps its old fold: both keys are kept, and the
+// one whose fold is new is the one a lookup finds.
+constexpr const char* kRefoldScript =
+    "BEGIN IMMEDIATE;"
+    "UPDATE OR IGNORE keys SET fold = fas_fold(name) WHERE id <> 1 AND fold <> fas_fold(name);"
+    "UPDATE OR IGNORE vals SET fold = fas_fold(name) WHERE fold <> fas_fold(name);"
+    "PRAGMA user_version = 2;"
+    "COMMIT;";
 
 // The platform's narrow calls convert a path into a buffer of 260 characters
 // before anything else, and answer "more data" for a longer one.
-bool pathTooLong(std::string_view path) { return untilNul(path).size() > kMaxPathLength; }
+bool pathTooLong(std::string_view path) { return utf16Length(untilNul(path)) > kMaxPathLength; }
 
 // Splits a sub-key path into its names; the platform checks them after the
 // handle they are relative to. Doubled and trailing backslashes add
@@ -178,7 +216,7 @@ Result splitPath(std::string_view path, std::vector<std::string_view>& names)
         if (end == std::string_view::npos)
             end = path.size();
         if (end > start) {
-            if (end - start > kMaxKeyNameLength)
+            if (utf16Length(path.substr(start, end - start)) > kMaxKeyNameLength)
                 return Result::InvalidParameter;
             names.push_back(path.substr(start, end - start));
         }
@@ -526,6 +564,10 @@ Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) co
         return fromSqlite(rc, false);
     }
     sqlite3_busy_handler(connection, &Impl::onBusy, const_cast<Impl*>(this));
+    if (const int added = addNameFunctions(connection); added != SQLITE_OK) {
+        sqlite3_close(connection);
+        return fromSqlite(added, false);
+    }
     *out = connection;
     return Result::Success;
 }
@@ -544,8 +586,11 @@ int SqliteHive::Impl::onBusy(void* hive, int count)
         deadline = *self.waitUntil;
     if (now >= deadline)
         return 0;
-    // Short sleeps first, as a lock is mostly let go soon; then longer ones.
-    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    // Short sleeps first, as a lock is mostly let go soon, and never long
+    // ones: SQLite has no queue for its locks, so a reader that looks seldom
+    // can lose every time to writers that commit one after another, and
+    // wait out its whole limit on a loaded machine.
+    static constexpr int kSteps[] = {1, 2, 5, 10};
     const milliseconds step(kSteps[std::min<std::size_t>(static_cast<std::size_t>(count), std::size(kSteps) - 1)]);
     std::this_thread::sleep_for(std::min<steady_clock::duration>(step, deadline - now));
     return 1;
@@ -617,12 +662,21 @@ Result SqliteHive::Impl::checkSchema()
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt);
     Result result = fromSqlite(rc, false);
+    int version = 0;
     if (rc == SQLITE_ROW) {
-        const bool ours = sqlite3_column_int(stmt, 0) == kApplicationId &&
-                          sqlite3_column_int(stmt, 1) == kSchemaVersion && sqlite3_column_int(stmt, 2) == 2;
+        version = sqlite3_column_int(stmt, 1);
+        const bool ours = sqlite3_column_int(stmt, 0) == kApplicationId && (version == 1 || version == kSchemaVersion) &&
+                          sqlite3_column_int(stmt, 2) == 2;
         result = ours ? Result::Success : Result::BadDatabase;
     }
     sqlite3_finalize(stmt);
+    if (result == Result::Success && version == 1) {
+        if (const int refolded = execScript(db, kRefoldScript); refolded != SQLITE_OK) {
+            const Result failed = fromSqlite(refolded, true);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return failed;
+        }
+    }
     if (result == Result::Success) {
         // A hive whose root key is gone cannot hold anything; treat it as damaged.
         Statement root = statement(KeyAlive);
@@ -981,7 +1035,7 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
 Result SqliteHive::setValue(Key key, std::string_view name, Type type, const void* data, std::uint32_t size)
 {
     name = untilNul(name);
-    if (name.size() > kMaxValueNameLength || (!data && size))
+    if (utf16Length(name) > kMaxValueNameLength || (!data && size))
         return Result::InvalidParameter;
 
     Impl::CallScope call(*impl_, true);
@@ -1007,6 +1061,10 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
     if (data && !size)
         return Result::InvalidParameter;
     name = untilNul(name);
+    // No value can have a name over the limit, and the platform says so
+    // before it looks at the handle.
+    if (utf16Length(name) > kMaxValueNameLength)
+        return Result::FileNotFound;
 
     Impl::CallScope call(*impl_, false);
     if (call.begun() != Result::Success)
@@ -1033,6 +1091,8 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
 Result SqliteHive::deleteValue(Key key, std::string_view name)
 {
     name = untilNul(name);
+    if (utf16Length(name) > kMaxValueNameLength)
+        return Result::FileNotFound;
     Impl::CallScope call(*impl_, true);
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kSetValue, id); started != Result::Success)

@@ -1,5 +1,6 @@
 #include "HiveEdit.h"
 
+#include "NameFold.h"
 #include "TextCodec.h"
 
 #include <cstdint>
@@ -28,21 +29,6 @@ EditError failed(const std::string& what, Result result)
     return EditError(result, what + ": " + reg::describe(result));
 }
 
-bool sameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 
 // The parent's path and the last name of a path.
@@ -60,17 +46,17 @@ std::string keyPathProblem(const std::string& path)
 {
     if (path.find('\0') != std::string::npos)
         return "the key path holds a NUL character";
-    if (path.size() > kMaxKeyPathLength)
-        return "the key path is longer than " + std::to_string(kMaxKeyPathLength) + " bytes";
+    if (reg::utf16Length(path) > kMaxKeyPathLength)
+        return "the key path is longer than " + std::to_string(kMaxKeyPathLength) + " characters";
     if (!path.empty() && path[0] == '\\')
         return "the key path has two backslashes after HKEY_CURRENT_USER";
     for (std::size_t start = 0; start < path.size();) {
         std::size_t end = path.find('\\', start);
         if (end == std::string::npos)
             end = path.size();
-        if (end - start > reg::kMaxKeyNameLength)
+        if (reg::utf16Length(std::string_view(path).substr(start, end - start)) > reg::kMaxKeyNameLength)
             return "the key name \"" + forMessage(path.substr(start, end - start)) + "\" is longer than " +
-                   std::to_string(reg::kMaxKeyNameLength) + " bytes";
+                   std::to_string(reg::kMaxKeyNameLength) + " characters";
         start = end + 1;
     }
     return "";
@@ -80,16 +66,16 @@ std::string valueNameProblem(const std::string& name)
 {
     if (name.find('\0') != std::string::npos)
         return "the value name \"" + forMessage(name) + "\" holds a NUL character";
-    if (name.size() > reg::kMaxValueNameLength)
+    if (reg::utf16Length(name) > reg::kMaxValueNameLength)
         return "the value name \"" + forMessage(name) + "\" is longer than " + std::to_string(reg::kMaxValueNameLength) +
-               " bytes";
+               " characters";
     return "";
 }
 
 std::vector<std::string> subkeyNames(reg::Service& service, Key key)
 {
     std::vector<std::string> names;
-    char name[reg::kMaxKeyNameLength + 1];
+    char name[reg::kMaxKeyNameBytes + 1];
     for (std::uint32_t index = 0;; ++index) {
         std::uint32_t length = sizeof name;
         const Result result = service.enumKey(key, index, name, &length);
@@ -120,7 +106,7 @@ std::optional<RegValue> readValue(reg::Service& service, Key key, const std::str
 std::vector<std::string> valueNames(reg::Service& service, Key key)
 {
     std::vector<std::string> names;
-    std::vector<char> name(reg::kMaxValueNameLength + 1);
+    std::vector<char> name(reg::kMaxValueNameBytes + 1);
     for (std::uint32_t index = 0;; ++index) {
         auto length = static_cast<std::uint32_t>(name.size());
         const Result result = service.enumValue(key, index, name.data(), &length, nullptr, nullptr, nullptr);
@@ -242,7 +228,7 @@ bool HiveEdit::deleteValue(const std::string& name)
         return false;
     // Given back under the spelling it was kept with.
     for (const std::string& each : valueNames(service_, current_)) {
-        if (sameName(each, name))
+        if (reg::sameName(each, name))
             previous->Name = each;
     }
     const Result result = service_.deleteValue(current_, name);
@@ -337,7 +323,7 @@ bool HiveEdit::deleteTree(const std::string& path)
         // Made again under the spelling it was kept with.
         std::string stored = name;
         for (const std::string& each : subkeyNames(service_, parent)) {
-            if (sameName(each, name))
+            if (reg::sameName(each, name))
                 stored = each;
         }
         tree = snapshot(key, stored, 0);

@@ -377,7 +377,7 @@ private:
     std::vector<std::string> subkeys(Key key)
     {
         std::vector<std::string> names;
-        char name[reg::kMaxKeyNameLength + 1];
+        char name[reg::kMaxKeyNameBytes + 1];
         for (std::uint32_t index = 0;; ++index) {
             std::uint32_t length = sizeof name;
             const Result result = service_.enumKey(key, index, name, &length);

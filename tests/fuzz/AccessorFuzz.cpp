@@ -4,6 +4,7 @@
 // backslash) from the root, recursive deletes, handles that go stale when
 // their key is deleted, read-only keys, and the four messages.
 
+#include "NameFold.h"
 #include "SqliteHive.h"
 #include "TRegistry.h"
 
@@ -18,12 +19,14 @@
 
 namespace {
 
-std::string lower(std::string text)
+std::string lower(const std::string& text) { return reg::foldName(text); }
+
+std::string repeated(const std::string& text, int times)
 {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
 }
 
 struct Value {
@@ -153,18 +156,21 @@ private:
 
 // Beside the program's own names, names that the registry tool's files
 // must carry: brackets, quotes, a line break, bytes that are not UTF-8, the
-// empty name (doubled, leading and trailing backslashes) and the longest.
+// empty name (doubled, leading and trailing backslashes), the longest, and
+// letters beyond ASCII whose case folds (É, é), in a name whose 200
+// characters are 400 bytes.
 const std::vector<std::string> kNames = {"a", "A", "b", "FormAutoSize", "formautosize", "Panels",
-                                         "]", "[x]", "q\"uote", "line\nbreak", "k\xFE", "", std::string(255, 'n')};
+                                         "]", "[x]", "q\"uote", "line\nbreak", "k\xFE", "", std::string(255, 'n'),
+                                         "\xC3\x89", "\xC3\xA9", repeated("\xC3\xA9", 200)};
 const std::vector<std::string> kValues = {"Top", "top", "Left", "FontHeight", "", "\"", "line\nbreak", "\xFE"};
 
 // Whether the store takes the path at all. What reaches it is the path
 // after an absolute path's backslash, and it refuses one that begins with
-// another backslash (an empty first name) or is longer than 260 bytes.
+// another backslash (an empty first name) or is longer than 260 characters.
 bool reachable(const std::string& path)
 {
     const std::string sub = (!path.empty() && path[0] == '\\') ? path.substr(1) : path;
-    return sub.size() <= 260 && (sub.empty() || sub[0] != '\\');
+    return reg::utf16Length(sub) <= 260 && (sub.empty() || sub[0] != '\\');
 }
 
 std::string path(Input& in)

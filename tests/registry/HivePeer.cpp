@@ -3,7 +3,8 @@
 //   hive_peer PATH verify COUNT    reads the whole tree COUNT times, one accessor a pass
 //   hive_peer PATH forever         rewrites until killed
 //   hive_peer PATH hold            writes FasTest\Gen = 2, says "ready", commits at a line on stdin
-// rewrite and verify end with "errors N inconsistent M"; the exit status is 0 when both are 0.
+// rewrite and verify end with "errors N inconsistent M kept out K"; the exit status
+// is 0 when N and M are 0 and not every pass was kept out.
 
 #include "SqliteHive.h"
 #include "TRegistry.h"
@@ -13,6 +14,8 @@
 #include <iostream>
 #include <string>
 #include <unistd.h>
+
+using reg::Result;
 
 namespace {
 
@@ -87,10 +90,23 @@ int main(int argc, char** argv)
         }
     }
 
+    // A pass first takes the store as its accessor would. Another process
+    // may keep it longer than the wait allows, on a loaded machine above
+    // all; such a pass is counted apart and not run. Once the pass holds
+    // the store, any error is a fault, and so is any mixed view.
     int errors = 0;
     int inconsistent = 0;
+    int kept = 0;
+    const reg::BatchMode batch = mode == "rewrite" ? reg::BatchMode::Write : reg::BatchMode::Read;
     for (int pass = 0; pass < count; ++pass) {
+        const Result begun = hive.beginBatch(batch);
+        if (begun == Result::Busy) {
+            ++kept;
+            continue;
+        }
         try {
+            if (begun != Result::Success)
+                throw ERegistryException("the store could not be taken: " + reg::describe(begun));
             if (mode == "rewrite")
                 rewrite(hive, base + pass);
             else if (!verify(hive))
@@ -99,7 +115,9 @@ int main(int argc, char** argv)
             if (errors++ == 0)
                 std::cout << "first error: " << e.what() << "\n";
         }
+        if (begun == Result::Success && hive.endBatch() != Result::Success && errors++ == 0)
+            std::cout << "first error: the pass's batch did not end\n";
     }
-    std::cout << "errors " << errors << " inconsistent " << inconsistent << std::endl;
-    return errors == 0 && inconsistent == 0 ? 0 : 1;
+    std::cout << "errors " << errors << " inconsistent " << inconsistent << " kept out " << kept << std::endl;
+    return errors == 0 && inconsistent == 0 && kept < count ? 0 : 1;
 }

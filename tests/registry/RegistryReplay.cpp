@@ -10,7 +10,22 @@
 // first and removed afterwards. Handle values never appear in the transcript,
 // and a closed handle is never used again (the system may give its value to
 // the next key opened).
+//
+// Names and text are UTF-8, and the Windows build runs in the UTF-8 code
+// page, so the system's narrow calls see the same characters as the hive.
+// Known differences, which the generator steers round:
+// - Wine takes a key name of 256 characters; Microsoft's "Registry element
+//   size limits" gives 255, as the hive does. The Windows replay refuses such
+//   a name itself, as the documented platform would.
+// - The system converts narrow text through the code page, so bytes that are
+//   not UTF-8 come back as U+FFFD there and exactly from the hive. Names and
+//   text here are well-formed UTF-8.
+// - Wine enumerates in UTF-16 order and the hive in code-point order; they
+//   differ only between characters beyond the Basic Multilingual Plane and
+//   those from U+E000 up, so the names hold none of the latter. Microsoft
+//   documents no order for enumeration.
 
+#include "NameFold.h"
 #include "RegistryService.h"
 #include "TRegistry.h"
 
@@ -55,14 +70,69 @@ private:
     std::uint64_t state_;
 };
 
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// Letters whose case folds (É and é, Σ and σ), letters that only look like
+// a pair (the Kelvin sign and k, ẞ and ß, İ and i, final ς and σ), text the
+// platform does not fold (CJK, a character beyond the Basic Multilingual
+// Plane), and names at the limits in characters, whose bytes are more.
 const std::vector<std::string> kKeyNames = {
     "a", "A", "b", "B", "ab", "aB", "Ab", "Key1", "KEY1", "key1", "c d", "x.y", "_u", "[z]",
-    std::string(255, 'k'),
+    std::string(255, 'k'), std::string(256, 'k'),
+    "\xC3\x89", "\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89",        // É é été ÉTÉ
+    "\xCE\xA3", "\xCF\x83", "\xCF\x82",                                   // Σ σ ς
+    "\xE2\x84\xAA", "k", "\xE1\xBA\x9E", "\xC3\x9F", "\xC4\xB0", "i",       // K k ẞ ß İ i
+    "\xE8\xA1\xA8", "\xF0\x9F\x98\x80", "x\xF0\x9F\x98\x80",                // 表 😀 x😀
+    repeated("\xC3\xA9", 255), repeated("\xE2\x82\xAC", 100),               // 255 é, 100 €
 };
 
-const std::vector<std::string> kValueNames = {
-    "", "v", "V", "Top", "TOP", "top", "Width0", "a b", "_x", "[y]", std::string(300, 'n'),
+// A null view beside the empty name: both are the default value.
+const std::vector<std::string_view> kValueNames = {
+    std::string_view(), "", "v", "V", "Top", "TOP", "top", "Width0", "a b", "_x", "[y]",
+    "\xC3\x89", "\xC3\xA9", "\xCE\xA3", "\xCF\x82", "\xE2\x84\xAA", "\xE8\xA1\xA8\xF0\x9F\x98\x80",
 };
+
+// Long value names, kept alive here for the views above to use.
+const std::string kLongValueNames[] = {std::string(300, 'n'), std::string(16383, 'n'), std::string(16384, 'n'),
+                                       repeated("\xC3\xA9", 16383), repeated("\xC3\xA9", 16384)};
+
+const std::vector<std::string_view>& valueNames()
+{
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all = kValueNames;
+        for (const std::string& name : kLongValueNames)
+            all.push_back(name);
+        return all;
+    }();
+    return names;
+}
+
+#ifdef _WIN32
+// The documented limit on a key name, where Wine takes one more character
+// (see the top of this file). The hive checks the path's length first, and
+// a leading backslash before either.
+bool overDocumentedNameLimit(std::string_view path)
+{
+    path = path.substr(0, path.find('\0'));
+    if ((!path.empty() && path.front() == '\\') || reg::utf16Length(path) > 260)
+        return false;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (reg::utf16Length(path.substr(start, end - start)) > reg::kMaxKeyNameLength)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+#endif
 
 const std::vector<reg::Access> kAccess = {
     reg::kAllAccess, reg::kRead, reg::kWrite, reg::kSetValue, reg::kQueryValue, reg::kEnumerateSubKeys,
@@ -150,22 +220,51 @@ private:
         return text;
     }
 
-    // Value data of the type: text for the string types (ASCII, so that the
-    // system's code-page conversions keep it as it is), bytes for the rest,
-    // in sizes odd and even.
+    // Value data of the type: well-formed UTF-8 text for the string types,
+    // which the system's code-page conversions keep as it is, bytes for the
+    // rest, in sizes odd and even.
     std::vector<unsigned char> data(Type type)
     {
         const std::uint32_t size = random_.chance(10) ? 0 : random_.below(12);
-        std::vector<unsigned char> bytes(size);
-        for (auto& byte : bytes)
-            byte = isString(type) ? static_cast<unsigned char>('a' + random_.below(26))
-                                  : static_cast<unsigned char>(random_.below(256));
-        if (isString(type) && size > 0 && random_.chance(60))
-            bytes.back() = 0;
+        std::vector<unsigned char> bytes;
+        if (!isString(type)) {
+            bytes.resize(size);
+            for (auto& byte : bytes)
+                byte = static_cast<unsigned char>(random_.below(256));
+            return bytes;
+        }
+        static const std::vector<std::string> kCharacters = {"a", "q", "Z", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+        while (bytes.size() < size) {
+            const std::string& character = random_.chance(70) ? kCharacters[random_.below(3)] : random_.pick(kCharacters);
+            bytes.insert(bytes.end(), character.begin(), character.end());
+        }
+        if (size > 0 && random_.chance(60))
+            bytes.push_back(0);
         return bytes;
     }
 
-    void printName(const std::string& name) { std::printf("'%s'", name.size() > 40 ? ("<" + std::to_string(name.size()) + ">").c_str() : name.c_str()); }
+    void printName(std::string_view name)
+    {
+        if (!name.data())
+            std::printf("null");
+        else if (reg::utf16Length(name) > 40)
+            std::printf("<%zu>", reg::utf16Length(name));
+        else
+            std::printf("'%.*s'", static_cast<int>(name.size()), name.data());
+    }
+
+    // What the store answers for a path, or the documented limit's answer.
+    template <typename Call>
+    Result keyCall(std::string_view path, Call call)
+    {
+#ifdef _WIN32
+        if (overDocumentedNameLimit(path))
+            return Result::InvalidParameter;
+#else
+        (void)path;
+#endif
+        return call();
+    }
 
     void step()
     {
@@ -192,7 +291,8 @@ private:
         const reg::Access access = random_.pick(kAccess);
         Key key = Key::Null;
         reg::Disposition disposition{};
-        const Result result = service_.createKey(slots_[parent].key, sub, access, &key, &disposition);
+        const Result result =
+            keyCall(sub, [&] { return service_.createKey(slots_[parent].key, sub, access, &key, &disposition); });
         std::printf("create %zu ", parent);
         printName(sub);
         std::printf(" %x -> %s", access, code(result).c_str());
@@ -208,7 +308,7 @@ private:
         const std::string sub = path();
         const reg::Access access = random_.pick(kAccess);
         Key key = Key::Null;
-        const Result result = service_.openKey(slots_[parent].key, sub, access, &key);
+        const Result result = keyCall(sub, [&] { return service_.openKey(slots_[parent].key, sub, access, &key); });
         std::printf("open %zu ", parent);
         printName(sub);
         std::printf(" %x -> %s slot %zu", access, code(result).c_str(), slots_.size());
@@ -232,7 +332,7 @@ private:
     void setValue()
     {
         const std::size_t slot = openSlot();
-        const std::string& name = random_.pick(kValueNames);
+        const std::string_view name = random_.pick(valueNames());
         const Type type = random_.pick(kTypes);
         std::vector<unsigned char> bytes = data(type);
         // The platform's narrow call looks one byte past a string that lacks
@@ -251,7 +351,7 @@ private:
     void queryValue()
     {
         const std::size_t slot = openSlot();
-        const std::string& name = random_.pick(kValueNames);
+        const std::string_view name = random_.pick(valueNames());
         std::uint32_t needed = 0;
         Type type = Type::None;
         service_.queryValue(slots_[slot].key, name, nullptr, nullptr, &needed);
@@ -273,7 +373,7 @@ private:
     {
         const std::size_t slot = openSlot();
         const std::uint32_t index = random_.below(4);
-        char name[512];
+        char name[reg::kMaxKeyNameBytes + 1];
         std::uint32_t length = random_.chance(20) ? 2 : sizeof name;
         const Result result = service_.enumKey(slots_[slot].key, index, name, &length);
         std::printf("enumkey %zu %u room %s -> %s", slot, index, length == 2 ? "2" : "all", code(result).c_str());
@@ -305,7 +405,7 @@ private:
     {
         const std::size_t slot = openSlot();
         if (random_.chance(50)) {
-            const std::string& name = random_.pick(kValueNames);
+            const std::string_view name = random_.pick(valueNames());
             std::printf("delvalue %zu ", slot);
             printName(name);
             std::printf(" -> %s", code(service_.deleteValue(slots_[slot].key, name)).c_str());
@@ -316,7 +416,7 @@ private:
             sub = random_.pick(kKeyNames);  // deleting a handle's own key is not part of this
         std::printf("delkey %zu ", slot);
         printName(sub);
-        std::printf(" -> %s", code(service_.deleteKey(slots_[slot].key, sub)).c_str());
+        std::printf(" -> %s", code(keyCall(sub, [&] { return service_.deleteKey(slots_[slot].key, sub); })).c_str());
     }
 
     void queryInfo()

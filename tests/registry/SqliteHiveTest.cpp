@@ -44,14 +44,14 @@ Result openRoot(reg::Service& hive)
     return result;
 }
 
-std::string integrityOf(const std::string& path)
+// The first column of the first row a query gives, as text.
+std::string firstColumn(const std::string& path, const char* sql)
 {
     sqlite3* db = nullptr;
     std::string verdict = "cannot open";
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
             verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         else
             verdict = sqlite3_errmsg(db);
@@ -59,6 +59,25 @@ std::string integrityOf(const std::string& path)
     }
     sqlite3_close(db);
     return verdict;
+}
+
+std::string integrityOf(const std::string& path) { return firstColumn(path, "PRAGMA integrity_check"); }
+
+std::vector<std::string> subkeysOf(reg::Service& hive, const std::string& path)
+{
+    std::vector<std::string> names;
+    Key key = Key::Null;
+    if (hive.openKey(Key::CurrentUser, path, reg::kRead, &key) != Result::Success)
+        return names;
+    char name[reg::kMaxKeyNameBytes + 1];
+    for (std::uint32_t index = 0;; ++index) {
+        std::uint32_t length = sizeof name;
+        if (hive.enumKey(key, index, name, &length) != Result::Success)
+            break;
+        names.emplace_back(name, length);
+    }
+    hive.closeKey(key);
+    return names;
 }
 
 class EnvironmentOverride {
@@ -198,6 +217,39 @@ TEST(SqliteHive, KeepsEverythingAcrossCloseAndReopen)
               "[FormAutoSize]\n"
               "[FormAutoSize\\Button1]\nFontHeight = -16\nTop = 64\n"
               "[FormAutoSize\\Button1\\Panels]\n0 = 100\n");
+}
+
+// A hive of the first version folded only ASCII letters. Opened now, its
+// names fold as the platform's do, and two siblings that are one name under
+// the new rule are both kept.
+TEST(SqliteHive, AFirstVersionHiveIsRefoldedAndKeepsEveryKey)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    {
+        reg::SqliteHive hive(path);
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\\xC3\x89t\xC3\xA9", true));  // Été
+        registry.WriteInteger("\xC3\x84", 1);                               // Ä
+        ASSERT_TRUE(registry.OpenKey("\\FasTest\\Plain", true));
+    }
+    // SQLite's own lower() folds ASCII alone, as the first version did.
+    ASSERT_EQ(runSql(path, "UPDATE keys SET fold = lower(name); UPDATE vals SET fold = lower(name);"
+                           "INSERT INTO keys(parent, name, fold, written) SELECT parent, '\xC3\xA9T\xC3\x89', "
+                           "lower('\xC3\xA9T\xC3\x89'), 0 FROM keys WHERE name = 'Plain';"
+                           "PRAGMA user_version = 1;"),
+              "");
+    {
+        reg::SqliteHive hive(path);
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("fastest\\\xC3\xA9T\xC3\x89", false));
+        EXPECT_EQ(registry.ReadInteger("\xC3\xA4"), 1);
+        // The key made first has the new fold; the other sorts by its old one.
+        EXPECT_EQ(subkeysOf(hive, "FasTest"),
+                  (std::vector<std::string>{"Plain", "\xC3\xA9T\xC3\x89", "\xC3\x89t\xC3\xA9"}));
+    }
+    EXPECT_EQ(firstColumn(path, "PRAGMA user_version"), "2");
+    EXPECT_EQ(integrityOf(path), "ok");
 }
 
 TEST(SqliteHive, AFreedAccessorLeavesNoHandleOpen)

@@ -300,16 +300,16 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
         {{"export", "HKCU\\FasTool", dir_.file("existing.reg")}, "already exists; add /y"},
         {{"export", "HKCU\\FasTool", dir_.file("no/such/folder.reg")}, "Cannot write"},
         {{"query", deepKey}, "Invalid key name \"HKCU\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a...\": "
-                                "the key path is longer than 260 bytes."},
+                                "the key path is longer than 260 characters."},
         {{"add", longKey, "/f"}, "Invalid key name \"HKCU\\kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...\": the key path is longer"},
-        {{"delete", deepKey, "/f"}, "the key path is longer than 260 bytes"},
-        {{"export", deepKey, dir_.file("new.reg")}, "the key path is longer than 260 bytes"},
-        {{"add", "HKCU\\" + std::string(256, 'n')}, "the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 bytes"},
+        {{"delete", deepKey, "/f"}, "the key path is longer than 260 characters"},
+        {{"export", deepKey, dir_.file("new.reg")}, "the key path is longer than 260 characters"},
+        {{"add", "HKCU\\" + std::string(256, 'n')}, "the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 characters"},
         {{"query", "HKCU\\\\FasTool"}, "the key path has two backslashes after HKEY_CURRENT_USER"},
         {{"add", "HKCU\\FasTool\\New", "/v", longValue, "/d", "x", "/f"},
-         "ERROR: The value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 bytes."},
-        {{"query", "HKCU\\FasTool", "/v", longValue}, "is longer than 16383 bytes"},
-        {{"delete", "HKCU\\FasTool", "/v", longValue, "/f"}, "is longer than 16383 bytes"},
+         "ERROR: The value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 characters."},
+        {{"query", "HKCU\\FasTool", "/v", longValue}, "is longer than 16383 characters"},
+        {{"delete", "HKCU\\FasTool", "/v", longValue, "/f"}, "is longer than 16383 characters"},
         {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", std::string(100000, '9')}, "Invalid data \"999999"},
         {{"import", dir_.file("absent.reg")}, "Cannot read"},
         {{"import", dir_.path()}, "it is a folder, not a file"},
@@ -533,17 +533,17 @@ TEST_F(RegToolTest, AHostileImportChangesNoByteAndNamesItsLine)
         {"the root deleted by its short name", sound + "[-HKCU]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
         {"the root deleted with a backslash", sound + "[-HKCU\\]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
         {"the root deleted with backslashes", sound + "[-hkey_current_user\\\\\\]\r\n", "line 6: HKEY_CURRENT_USER itself"},
-        {"a key path over 260 bytes", sound + "[HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
-         "line 6: the key path is longer than 260 bytes"},
-        {"a deleted key path over 260 bytes", sound + "[-HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
-         "line 6: the key path is longer than 260 bytes"},
-        {"a key name over 255 bytes", sound + "[HKCU\\" + std::string(256, 'n') + "]\r\n",
-         "line 6: the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 bytes"},
+        {"a key path over 260 characters", sound + "[HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
+         "line 6: the key path is longer than 260 characters"},
+        {"a deleted key path over 260 characters", sound + "[-HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
+         "line 6: the key path is longer than 260 characters"},
+        {"a key name over 255 characters", sound + "[HKCU\\" + std::string(256, 'n') + "]\r\n",
+         "line 6: the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 characters"},
         {"a key path with a NUL", sound + "[HKCU\\FasTool\\Keep" + std::string(1, '\0') + "Other]\r\n",
          "line 6: the key path holds a NUL character"},
         {"an empty first key name", sound + "[HKCU\\\\FasTool]\r\n", "line 6: the key path has two backslashes"},
-        {"a value name over 16383 bytes", sound + "[HKCU\\FasTool]\r\n\"x\"=dword:1\r\n\"" + std::string(16384, 'v') + "\"=dword:1\r\n",
-         "line 8: the value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 bytes"},
+        {"a value name over 16383 characters", sound + "[HKCU\\FasTool]\r\n\"x\"=dword:1\r\n\"" + std::string(16384, 'v') + "\"=dword:1\r\n",
+         "line 8: the value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 characters"},
         {"a value name with a NUL", sound + "[HKCU\\FasTool]\r\n\"Top\\0Left\"=dword:1\r\n",
          "line 7: the value name \"Top\\x00Left\" holds a NUL character"},
     };
@@ -668,7 +668,7 @@ TEST_F(RegToolTest, ExportRefusesWhatItCouldNotReadBack)
     hive_.service().closeKey(parent);
     const ToolRun deep = tool({"export", "HKCU\\FasTool", file, "/y"});
     EXPECT_EQ(deep.status, 1);
-    EXPECT_NE(deep.err.find("the key path is longer than 260 bytes, so it could not be imported again"),
+    EXPECT_NE(deep.err.find("the key path is longer than 260 characters, so it could not be imported again"),
               std::string::npos) << deep.err;
     EXPECT_EQ(readFile(file), "x");
 }
