@@ -88,6 +88,12 @@ std::string foldName(std::string_view name)
     std::string folded;
     folded.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
+        // Most names are ASCII, and the re-layout pass folds one at every read.
+        if (const char c = name[at]; static_cast<unsigned char>(c) < 0x80) {
+            folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+            ++at;
+            continue;
+        }
         char32_t code = 0;
         const std::size_t length = decode(name, at, code);
         if (length == 0) {
@@ -109,6 +115,11 @@ std::size_t utf16Length(std::string_view text)
 {
     std::size_t units = 0;
     for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++units;
+            ++at;
+            continue;
+        }
         char32_t code = 0;
         const std::size_t length = decode(text, at, code);
         units += length == 4 ? 2 : 1;

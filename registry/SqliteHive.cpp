@@ -88,6 +88,7 @@ enum Sql : std::size_t {
     Written,
     DataVersion,
     TreeCheck,
+    ValuesOfKey,
     SqlCount
 };
 
@@ -148,6 +149,11 @@ constexpr std::array<const char*, SqlCount> kSql = {
     " AND (k.fold = fas_fold(k.name) OR k.fold = k.name COLLATE NOCASE))"
     " SELECT (SELECT count(*) FROM reached) = (SELECT count(*) FROM keys)"
     " AND NOT EXISTS (SELECT 1 FROM keys WHERE id = (SELECT parent FROM keys WHERE id = 1))",
+    // A key's values for a batch's reads: the small ones' data, and a row
+    // more than the batch keeps, to tell a key with more values. A row whose
+    // fold is not text (damaged) is one no lookup by name finds.
+    "SELECT fold, type, CASE WHEN length(CAST(data AS BLOB)) <= 1024 THEN data END, "
+    "length(CAST(data AS BLOB)) <= 1024 FROM vals WHERE key = ?1 AND typeof(fold) = 'text' LIMIT 257",
 };
 
 std::string_view untilNul(std::string_view name)
@@ -355,6 +361,35 @@ public:
         Cursor values;
     };
 
+    // Within a batch nothing but this connection's own calls can change the
+    // store: a read batch holds SQLite's shared lock and a write batch its
+    // write lock. So a key's values are read in one statement the first time
+    // one of them is asked for, and the batch's later reads look them up.
+    // Any call that may write, and the end of the batch, move `generation`
+    // on, which drops them all; nothing outlives the batch. Only small
+    // values of keys with few are kept, so that a read never costs more
+    // than the one it replaces by much; a name not found among a key's
+    // kept values is asked of the store when the key holds others.
+    struct KeptValue {
+        std::int64_t type;
+        std::string data;
+    };
+    struct KeptValues {
+        bool alive = true;
+        bool complete = true;
+        // By fold; a key has a handful, so a scan beats a hash.
+        std::vector<std::pair<std::string, KeptValue>> byFold;
+        const KeptValue* find(std::string_view fold) const
+        {
+            for (const auto& [name, value] : byFold) {
+                if (name == fold)
+                    return &value;
+            }
+            return nullptr;
+        }
+    };
+    static constexpr int kKeptValuesPerKey = 256;
+
     // A prepared statement borrowed for one use; reset when it goes.
     class Statement {
     public:
@@ -445,6 +480,9 @@ public:
 
         Result finish(Result result)
         {
+            // What the call looked up before it wrote is not to be kept.
+            if (writing_)
+                ++hive_.generation;
             const Kind kind = std::exchange(kind_, Kind::None);
             if (kind == Kind::Transaction) {
                 if (result == Result::Success) {
@@ -520,6 +558,14 @@ public:
     Cursor rootSubkeys;
     Cursor rootValues;
     int batchDepth = 0;
+    std::unordered_map<std::int64_t, KeptValues> keptValues;
+    // The batch's lookups of a child by parent and fold, found or not.
+    std::unordered_map<std::string, std::int64_t> keptChildren;
+    std::uint64_t keptGeneration = 0;
+    // Drops what the batch kept when the store may have changed since.
+    void keepCurrent();
+    // The values of key `id` as this batch has them, read on first use.
+    Result valuesOf(std::int64_t id, const KeptValues*& values);
 
     // Waits for another process's lock: each wait on its own is bounded by
     // the busy timeout, and all of them by waitUntil while that is set.
@@ -786,6 +832,51 @@ Result SqliteHive::Impl::keyAlive(std::int64_t id)
     return rc == SQLITE_DONE ? Result::KeyDeleted : fromSqlite(rc, false);
 }
 
+void SqliteHive::Impl::keepCurrent()
+{
+    if (keptGeneration != generation) {
+        keptValues.clear();
+        keptChildren.clear();
+        keptGeneration = generation;
+    }
+}
+
+Result SqliteHive::Impl::valuesOf(std::int64_t id, const KeptValues*& values)
+{
+    keepCurrent();
+    auto kept = keptValues.find(id);
+    if (kept == keptValues.end()) {
+        KeptValues loaded;
+        Statement rows = statement(ValuesOfKey);
+        if (!rows.ok())
+            return fromSqlite(sqlite3_errcode(db), false);
+        rows.bind(1, id);
+        int rc = SQLITE_DONE;
+        int count = 0;
+        while ((rc = rows.step()) == SQLITE_ROW) {
+            if (++count > kKeptValuesPerKey || rows.integer(3) == 0) {
+                loaded.complete = false;
+                continue;
+            }
+            const std::string_view fold = rows.text(0);
+            const auto* bytes = static_cast<const char*>(rows.blob(2));
+            const std::uint32_t size = rows.bytes(2);
+            loaded.byFold.emplace_back(std::string(fold), KeptValue{rows.integer(1), std::string(bytes ? bytes : "", size)});
+        }
+        if (rc != SQLITE_DONE)
+            return fromSqlite(rc, false);
+        if (count == 0 && id != kRootId) {
+            const Result alive = keyAlive(id);
+            if (alive != Result::Success && alive != Result::KeyDeleted)
+                return alive;
+            loaded.alive = alive == Result::Success;
+        }
+        kept = keptValues.emplace(id, std::move(loaded)).first;
+    }
+    values = &kept->second;
+    return Result::Success;
+}
+
 Result SqliteHive::Impl::resolve(Key key, Access needed, std::int64_t& id)
 {
     const Result found = resolveHandle(key, needed, id);
@@ -813,15 +904,27 @@ Result SqliteHive::Impl::resolveHandle(Key key, Access needed, std::int64_t& id)
 
 Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, std::int64_t& child)
 {
+    constexpr std::int64_t kNoChild = 0;
+    std::string folded = fold(name);
+    std::string lookup;
+    if (batchDepth > 0) {
+        keepCurrent();
+        lookup.assign(reinterpret_cast<const char*>(&parent), sizeof parent).append(folded);
+        if (const auto kept = keptChildren.find(lookup); kept != keptChildren.end()) {
+            child = kept->second;
+            return child == kNoChild ? Result::FileNotFound : Result::Success;
+        }
+    }
     Statement stmt = statement(FindChild);
     if (!stmt.ok())
         return fromSqlite(sqlite3_errcode(db), false);
-    const int rc = stmt.bind(1, parent).bind(2, fold(name)).step();
-    if (rc == SQLITE_ROW) {
-        child = stmt.integer(0);
-        return Result::Success;
-    }
-    return rc == SQLITE_DONE ? Result::FileNotFound : fromSqlite(rc, false);
+    const int rc = stmt.bind(1, parent).bind(2, std::string_view(folded)).step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return fromSqlite(rc, false);
+    child = rc == SQLITE_ROW ? stmt.integer(0) : kNoChild;
+    if (!lookup.empty())
+        keptChildren.emplace(std::move(lookup), child);
+    return child == kNoChild ? Result::FileNotFound : Result::Success;
 }
 
 Result SqliteHive::Impl::startKeyCall(const CallScope& call, Key key, Access needed, std::int64_t& id)
@@ -1073,6 +1176,20 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
     std::int64_t id = 0;
     if (const Result resolved = impl_->resolveHandle(key, kQueryValue, id); resolved != Result::Success)
         return call.finish(resolved);
+    if (impl_->batchDepth > 0) {
+        const Impl::KeptValues* values = nullptr;
+        if (const Result loaded = impl_->valuesOf(id, values); loaded != Result::Success)
+            return call.finish(loaded);
+        if (!values->alive)
+            return call.finish(Result::KeyDeleted);
+        if (const Impl::KeptValue* found = values->find(fold(name))) {
+            if (type)
+                *type = static_cast<Type>(found->type);
+            return call.finish(copyData(found->data.data(), static_cast<std::uint32_t>(found->data.size()), data, size));
+        }
+        if (values->complete)
+            return call.finish(Result::FileNotFound);
+    }
     Impl::Statement select = impl_->statement(SelectValue);
     if (!select.ok())
         return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));

@@ -252,6 +252,48 @@ TEST(SqliteHive, AFirstVersionHiveIsRefoldedAndKeepsEveryKey)
     EXPECT_EQ(integrityOf(path), "ok");
 }
 
+// An accessor's batch reads each key's values once and looks later reads
+// up. Its own writes show at once, lookups that failed before a key was
+// made find it after, and nothing outlives the batch: the next accessor
+// sees what another connection wrote in between.
+TEST(SqliteHive, ABatchSeesItsOwnWritesAndTheNextSeesOtherConnections)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    reg::SqliteHive other(path);
+    {
+        TRegistry registry(hive);
+        EXPECT_FALSE(registry.OpenKey("FasTest\\Button1", false));
+        ASSERT_TRUE(registry.OpenKey("FasTest\\Button1", true));
+        EXPECT_THROW(registry.ReadInteger("Top"), ERegistryException);
+        registry.WriteInteger("Top", 1);
+        EXPECT_EQ(registry.ReadInteger("Top"), 1);
+        registry.WriteInteger("TOP", 2);
+        EXPECT_EQ(registry.ReadInteger("top"), 2);
+        ASSERT_TRUE(registry.OpenKey("\\FasTest\\Button1", false));
+        EXPECT_EQ(registry.ReadInteger("Top"), 2);
+        registry.Commit();
+    }
+    for (const std::int32_t written : {3, 4}) {
+        {
+            TRegistry writer(other);
+            ASSERT_TRUE(writer.OpenKey("FasTest\\Button1", false));
+            writer.WriteInteger("Top", written);
+            writer.Commit();
+        }
+        TRegistry reader(hive, reg::kRead);
+        ASSERT_TRUE(reader.OpenKeyReadOnly("FasTest\\Button1"));
+        EXPECT_EQ(reader.ReadInteger("Top"), written);
+    }
+    {
+        TRegistry writer(other);
+        writer.DeleteKey("FasTest");
+    }
+    TRegistry reader(hive, reg::kRead);
+    EXPECT_FALSE(reader.OpenKeyReadOnly("FasTest\\Button1"));
+}
+
 TEST(SqliteHive, AFreedAccessorLeavesNoHandleOpen)
 {
     reg::SqliteHive hive(reg::SqliteHive::kInMemory);
