@@ -63,6 +63,75 @@ void writeTree(reg::Service& hive)
     registry.Commit();
 }
 
+RecordMap recordMap()
+{
+    RecordMap records;
+    for (const Record& record : kRecords) {
+        auto& values = records["FormAutoSize\\" + std::string(record.name)];
+        for (const char* value : {"Top", "Left", "Width", "Height"})
+            values[value] = 64;
+        if (record.font) {
+            values["FontSize"] = 12;
+            values["FontHeight"] = -16;
+        }
+        for (int i = 0; i < record.panels; ++i)
+            records["FormAutoSize\\" + std::string(record.name) + "\\Panels"][std::to_string(i)] = 100;
+        for (int i = 0; i < record.columns; ++i) {
+            auto& columns = records["FormAutoSize\\" + std::string(record.name) + "\\Columns"];
+            for (const char* value : {"Width", "FontSize", "FontHeight", "TitleFontSize", "TitleFontHeight"})
+                columns[value + std::to_string(i)] = 64;
+        }
+        if (record.gridDefaults) {
+            values["DefaultColWidth"] = 64;
+            values["DefaultRowHeight"] = 24;
+        }
+    }
+    return records;
+}
+
+int readPass(const RecordMap& records, std::int64_t& sum)
+{
+    int reads = 0;
+    const std::map<std::string, std::int32_t>* current = nullptr;
+    std::string path;
+    auto open = [&](const std::string& key) {
+        const auto found = records.find(key);
+        current = found == records.end() ? nullptr : &found->second;
+        return current != nullptr;
+    };
+    auto read = [&](const std::string& name) {
+        sum += current->at(name);
+        ++reads;
+    };
+    for (const Record& record : kRecords) {
+        path = std::string("FormAutoSize\\") + record.name;
+        if (!open(path))
+            continue;
+        for (const char* value : {"Top", "Left", "Width", "Height"})
+            read(value);
+        if (record.font)
+            read("FontHeight");
+        if (record.panels) {
+            open(path + "\\Panels");
+            for (int i = 0; i < record.panels; ++i)
+                read(std::to_string(i));
+        }
+        if (record.columns) {
+            open(path + "\\Columns");
+            for (int i = 0; i < record.columns; ++i) {
+                const std::string n = std::to_string(i);
+                for (const char* value : {"Width", "FontHeight", "TitleFontHeight"})
+                    read(value + n);
+            }
+        }
+        if (record.gridDefaults) {
+            read("DefaultColWidth");
+            read("DefaultRowHeight");
+        }
+    }
+    return reads;
+}
+
 // Returns the number of reads, so that a change to the pass shows in the output.
 int readPass(reg::Service& hive, std::int64_t& sum)
 {

@@ -8,6 +8,8 @@
 #include "RegistryService.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace bench {
 
@@ -17,5 +19,13 @@ void writeTree(reg::Service& hive);
 // One pass's reads; returns how many values it read. `sum` keeps the reads
 // from being optimised away.
 int readPass(reg::Service& hive, std::int64_t& sum);
+
+// The same records in plain maps, by key path and value name: the floor
+// that any store's pass is measured against.
+using RecordMap = std::map<std::string, std::map<std::string, std::int32_t>>;
+RecordMap recordMap();
+
+// The same pass's opens and reads as look-ups in those maps.
+int readPass(const RecordMap& records, std::int64_t& sum);
 
 }  // namespace bench

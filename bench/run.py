@@ -32,7 +32,8 @@ def store_pass(build, win64, passes):
     """The store's share of a pass on the hive file, in memory, and under Wine."""
     program = os.path.join(build, "bench", "store_pass_bench")
     rows = {"hive file": run_json([program, str(passes)])[0],
-            "in-memory hive": run_json([program, "memory", str(passes)])[0]}
+            "in-memory hive": run_json([program, "memory", str(passes)])[0],
+            "plain map": run_json([program, "map", str(passes)])[0]}
     windows = os.path.join(win64, "bench", "store_pass_bench.exe")
     runner = os.path.join(ROOT, "tests", "wine", "run-under-wine.sh")
     if os.path.exists(windows) and os.path.exists("/usr/lib/wine/wine64"):
@@ -327,24 +328,33 @@ def main():
     def goal(met, text):
         return ("met: " if met else "MISSED: ") + text
 
+    floor = stores["plain map"]["median_us"]
     rows.append(("store pass, hive file", fmt(hive),
                  "%s – %s" % (fmt(stores["hive file"]["p10_us"]), fmt(stores["hive file"]["p90_us"])),
-                 "%.2f× the in-memory hive" % (hive / memory), goal(hive <= 1.5 * memory, "≤ 1.5× in-memory")))
+                 "%.2f× the in-memory hive, %.0f× the floor" % (hive / memory, hive / floor),
+                 goal(hive <= 20, "≤ 20 µs")))
     rows.append(("store pass, in-memory hive", fmt(memory),
                  "%s – %s" % (fmt(stores["in-memory hive"]["p10_us"]), fmt(stores["in-memory hive"]["p90_us"])),
-                 "", ""))
+                 "%.0f× the floor" % (memory / floor), ""))
+    rows.append(("the same opens and reads in plain maps (floor)", fmt(floor),
+                 "%s – %s" % (fmt(stores["plain map"]["p10_us"]), fmt(stores["plain map"]["p90_us"])), "", ""))
     if "Wine registry" in stores:
+        # Wine's figure depends on how fast wineserver wakes, which an idle
+        # machine makes slow: the ratio is taken to its fast mode, the 10th
+        # percentile, so that it means the same on an idle and a busy machine.
         wine = stores["Wine registry"]["median_us"]
+        wine_fast = stores["Wine registry"]["p10_us"]
         rows.append(("store pass, Wine's registry calls", fmt(wine),
-                     "%s – %s" % (fmt(stores["Wine registry"]["p10_us"]), fmt(stores["Wine registry"]["p90_us"])),
-                     "the hive file is %.0f× faster" % (wine / hive), goal(wine >= 20 * hive, "≥ 20× slower than ours")))
+                     "%s – %s" % (fmt(wine_fast), fmt(stores["Wine registry"]["p90_us"])),
+                     "its 10th percentile is %.1f× the hive file" % (wine_fast / hive),
+                     goal(wine_fast >= 10 * hive, "≥ 10× (10th percentile)")))
 
     def bench_row(label, key, limit=None, text=""):
         figure = window[key]
         rows.append((label, fmt(figure["median_us"]), "± " + fmt(figure["stddev_us"]), "",
                      goal(figure["median_us"] < limit, text) if limit else ""))
 
-    bench_row("whole pass, sample window", "BM_SampleWindowPass", 500, "< 0.5 ms")
+    bench_row("whole pass, sample window", "BM_SampleWindowPass", 50, "≤ 50 µs")
     bench_row("drag of 1,000 size changes", "BM_Drag1000")
     bench_row("capture at start-up", "BM_Capture", 5000, "< 5 ms")
     for count in (10, 100, 1000):

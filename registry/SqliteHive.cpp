@@ -558,6 +558,10 @@ public:
     Cursor rootSubkeys;
     Cursor rootValues;
     int batchDepth = 0;
+    // Whether the batch begun only reads; only such a batch keeps values and
+    // lookups, as a writing one would drop them at almost every call.
+    bool readingBatch = false;
+    bool keeping() const { return batchDepth > 0 && readingBatch; }
     std::unordered_map<std::int64_t, KeptValues> keptValues;
     // The batch's lookups of a child by parent and fold, found or not.
     std::unordered_map<std::string, std::int64_t> keptChildren;
@@ -835,8 +839,12 @@ Result SqliteHive::Impl::keyAlive(std::int64_t id)
 void SqliteHive::Impl::keepCurrent()
 {
     if (keptGeneration != generation) {
-        keptValues.clear();
-        keptChildren.clear();
+        // Fresh maps rather than clear(), which would walk every bucket a
+        // large batch once grew.
+        if (!keptValues.empty())
+            keptValues = {};
+        if (!keptChildren.empty())
+            keptChildren = {};
         keptGeneration = generation;
     }
 }
@@ -907,7 +915,7 @@ Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, s
     constexpr std::int64_t kNoChild = 0;
     std::string folded = fold(name);
     std::string lookup;
-    if (batchDepth > 0) {
+    if (keeping()) {
         keepCurrent();
         lookup.assign(reinterpret_cast<const char*>(&parent), sizeof parent).append(folded);
         if (const auto kept = keptChildren.find(lookup); kept != keptChildren.end()) {
@@ -1176,7 +1184,7 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
     std::int64_t id = 0;
     if (const Result resolved = impl_->resolveHandle(key, kQueryValue, id); resolved != Result::Success)
         return call.finish(resolved);
-    if (impl_->batchDepth > 0) {
+    if (impl_->keeping()) {
         const Impl::KeptValues* values = nullptr;
         if (const Result loaded = impl_->valuesOf(id, values); loaded != Result::Success)
             return call.finish(loaded);
@@ -1325,6 +1333,7 @@ Result SqliteHive::beginBatch(BatchMode mode)
             impl_->run(Rollback, false);
             return viewed;
         }
+        impl_->readingBatch = !writing;
     }
     ++impl_->batchDepth;
     return Result::Success;
