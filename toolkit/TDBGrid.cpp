@@ -109,12 +109,16 @@ void TDBGrid::SetFontPixelsPerInch(int ppi)
     }
 }
 
-// Rebuilds the titles from the columns; a grid of five columns makes this
-// cheaper than keeping track of which attribute of which column moved.
+// Brings the titles in line with the columns. Every change of any column
+// comes here, and a re-layout pass makes up to three for each column, so
+// only what differs is handed to Qt: each title change makes the header
+// measure and repaint itself again, and each width change queues a repaint
+// of the columns to its right.
 void TDBGrid::ColumnsChanged()
 {
     QTableWidget* grid = table(Widget());
-    grid->setColumnCount(columns_.Count());
+    if (grid->columnCount() != columns_.Count())
+        grid->setColumnCount(columns_.Count());
     for (int i = 0; i < columns_.Count(); ++i) {
         const TColumn& column = *columns_[i];
         auto* title = grid->horizontalHeaderItem(i);
@@ -122,11 +126,21 @@ void TDBGrid::ColumnsChanged()
             title = new QTableWidgetItem;
             grid->setHorizontalHeaderItem(i, title);
         }
-        title->setText(toolkit::toQString(column.Title().Caption()));
-        title->setFont(toolkit::toQFont(column.Title().Font()));
-        title->setForeground(toolkit::toQColor(column.Title().Font().Color()));
-        title->setTextAlignment(toQtAlignment(column.Title().Alignment()));
-        grid->setColumnWidth(i, column.Width());
-        grid->setColumnHidden(i, !column.Visible());
+        const QString caption = toolkit::toQString(column.Title().Caption());
+        if (title->text() != caption)
+            title->setText(caption);
+        const QFont font = toolkit::toQFont(column.Title().Font());
+        if (title->font() != font)
+            title->setFont(font);
+        const QColor color = toolkit::toQColor(column.Title().Font().Color());
+        if (title->foreground().color() != color || title->foreground().style() != Qt::SolidPattern)
+            title->setForeground(color);
+        const int alignment = static_cast<int>(toQtAlignment(column.Title().Alignment()));
+        if (title->textAlignment() != alignment)
+            title->setTextAlignment(alignment);
+        if (grid->columnWidth(i) != column.Width())
+            grid->setColumnWidth(i, column.Width());
+        if (grid->isColumnHidden(i) == column.Visible())
+            grid->setColumnHidden(i, !column.Visible());
     }
 }

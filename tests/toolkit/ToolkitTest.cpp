@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QTableWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,30 @@ TEST_F(FormTest, ADataGridColumnReportsTheGridsDefaultWidthUntilItHasItsOwn)
     column.SetWidth(32);
     grid.SetDefaultColWidth(64);
     EXPECT_EQ(column.Width(), 32);
+}
+
+// The grid hands Qt only what changed; every change still shows, back to an
+// earlier value included.
+TEST_F(FormTest, DataGridTitlesAndWidthsShowEveryChange)
+{
+    auto& grid = add<TDBGrid>("DBGrid1", 344, 192, 441, 345);
+    for (int i = 0; i < 2; ++i)
+        grid.Columns().Add()->Title().SetCaption(i ? "BC" : "A");
+    auto* table = static_cast<QTableWidget*>(grid.Widget());
+    TColumn& second = *grid.Columns()[1];
+    for (const int height : {-16, -24, -16}) {
+        second.Title().Font().SetHeight(height);
+        second.SetWidth(-height * 4);
+        EXPECT_EQ(table->horizontalHeaderItem(1)->font().pixelSize(), -height);
+        EXPECT_EQ(table->columnWidth(1), -height * 4);
+    }
+    second.Title().SetCaption("DEF");
+    second.SetVisible(false);
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "DEF");
+    EXPECT_TRUE(table->isColumnHidden(1));
+    second.SetVisible(true);
+    EXPECT_FALSE(table->isColumnHidden(1));
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "A");
 }
 
 }  // namespace
