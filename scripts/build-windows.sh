@@ -6,10 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 native=${BUILD_DIR:-build}
+# The native replay is named by an absolute path; BUILD_DIR may be either.
+[[ $native == /* ]] || native=$PWD/$native
 cmake -S . -B build-win64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tests/wine/run-under-wine.sh" \
-    -DFAS_NATIVE_REPLAY="$PWD/$native/tests/registry/registry_replay" -DFAS_BUILD_BENCHMARKS=ON
+    -DFAS_NATIVE_REPLAY="$native/tests/registry/registry_replay" -DFAS_BUILD_BENCHMARKS=ON
 cmake --build build-win64
 cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
