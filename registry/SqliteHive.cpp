@@ -361,15 +361,15 @@ public:
         Cursor values;
     };
 
-    // Within a batch nothing but this connection's own calls can change the
-    // store: a read batch holds SQLite's shared lock and a write batch its
-    // write lock. So a key's values are read in one statement the first time
-    // one of them is asked for, and the batch's later reads look them up.
-    // Any call that may write, and the end of the batch, move `generation`
-    // on, which drops them all; nothing outlives the batch. Only small
-    // values of keys with few are kept, so that a read never costs more
-    // than the one it replaces by much; a name not found among a key's
-    // kept values is asked of the store when the key holds others.
+    // Within a reading batch nothing but this connection's own calls can
+    // change the store, as the batch holds SQLite's shared lock. So a key's
+    // values are read in one statement the first time one of them is asked
+    // for, and the batch's later reads look them up. Any call that may
+    // write, and the end of the batch, move `generation` on, which drops
+    // them all; nothing outlives the batch. Only small values of keys with
+    // few are kept, so that a read never costs more than the one it replaces
+    // by much; a name not found among a key's kept values is asked of the
+    // store when the key holds others.
     struct KeptValue {
         std::int64_t type;
         std::string data;
@@ -558,7 +558,7 @@ public:
     Cursor rootSubkeys;
     Cursor rootValues;
     int batchDepth = 0;
-    // Whether the batch begun only reads; only such a batch keeps values and
+    // Whether the batch only reads; only such a batch keeps values and
     // lookups, as a writing one would drop them at almost every call.
     bool readingBatch = false;
     bool keeping() const { return batchDepth > 0 && readingBatch; }
