@@ -123,8 +123,8 @@ bool TRegistry::deleteTree(Key base, const std::string& subKey)
     // A store may hold names longer than the documented limit (Wine takes a
     // 256-character one); the key's own information says how long its
     // longest is, so that no subkey is left out of the walk. It counts UTF-16
-    // code units, and a narrow name in a multi-byte code page may spend up
-    // to three bytes on each.
+    // code units, on each of which a narrow name in a multi-byte code page may
+    // spend several bytes.
     std::vector<char> name(reg::kMaxKeyNameBytes + 1);
     for (std::size_t next = 0; walkable && next < listed.size(); ++next) {
         const Key parent = listed[next].key;
@@ -132,9 +132,11 @@ bool TRegistry::deleteTree(Key base, const std::string& subKey)
         if (parent == Key::Null)
             continue;
         reg::KeyInfo info;
-        if (service_.queryInfoKey(parent, &info) == Result::Success && info.maxSubKeyLen <= reg::kMaxValueNameLength &&
-            3 * std::size_t{info.maxSubKeyLen} + 1 > name.size())
-            name.resize(3 * std::size_t{info.maxSubKeyLen} + 1);
+        if (service_.queryInfoKey(parent, &info) == Result::Success && info.maxSubKeyLen <= reg::kMaxValueNameLength) {
+            const std::size_t bytes = reg::kMaxNarrowBytesPerCharacter * info.maxSubKeyLen + 1;
+            if (bytes > name.size())
+                name.resize(bytes);
+        }
         for (std::uint32_t index = 0;; ++index) {
             auto length = static_cast<std::uint32_t>(name.size());
             const Result result = service_.enumKey(parent, index, name.data(), &length);

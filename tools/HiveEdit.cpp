@@ -29,8 +29,6 @@ EditError failed(const std::string& what, Result result)
     return EditError(result, what + ": " + reg::describe(result));
 }
 
-
-
 // The parent's path and the last name of a path.
 std::pair<std::string, std::string> splitLast(const std::string& path)
 {
