@@ -12,7 +12,9 @@ scripts/build-windows.sh
 scripts/build-checks.sh
 
 ctest --test-dir build-win64 --output-on-failure --timeout 900
-LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+# A leak found at exit ends the program with 23, not the 1 that the program
+# itself gives when it cannot open its window, so the two are told apart.
+LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0:exitcode=23" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --output-on-failure --timeout 900
 tests/fuzz/run.sh build-fuzz "${FAS_FUZZ_SECONDS:-60}"
