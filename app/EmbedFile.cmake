@@ -5,7 +5,7 @@ string(REGEX REPLACE "(..)" "0x\\1," bytes "${hex}")
 string(LENGTH "${hex}" digits)
 math(EXPR size "${digits} / 2")
 file(WRITE "${OUTPUT}.tmp"
-    "#include \"AppIdentity.h\"\n"
+    "#include \"app/AppIdentity.h\"\n"
     "namespace app {\n"
     "const unsigned char kIcon[] = {${bytes}};\n"
     "const std::size_t kIconSize = ${size};\n"

@@ -1,4 +1,4 @@
-#include "Form1Definition.h"
+#include "app/Form1Definition.h"
 
 namespace {
 

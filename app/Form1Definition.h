@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TFormDefinition.h"
+#include "toolkit/TFormDefinition.h"
 
 // The main window's stored definition: its settings and its eleven
 // components in creation order.

@@ -1,8 +1,8 @@
-#include "TForm1.h"
+#include "app/TForm1.h"
 
-#include "Form1Definition.h"
-#include "LayoutCapture.h"
-#include "Relayout.h"
+#include "app/Form1Definition.h"
+#include "layout/LayoutCapture.h"
+#include "layout/Relayout.h"
 
 TForm1* Form1 = nullptr;
 

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "TButton.h"
-#include "TDBGrid.h"
-#include "TDataSource.h"
-#include "TEdit.h"
-#include "TForm.h"
-#include "TLabel.h"
-#include "TMemo.h"
-#include "TPanel.h"
-#include "TRadioButton.h"
-#include "TShape.h"
-#include "TStatusBar.h"
-#include "TStringGrid.h"
+#include "toolkit/TButton.h"
+#include "toolkit/TDBGrid.h"
+#include "toolkit/TDataSource.h"
+#include "toolkit/TEdit.h"
+#include "toolkit/TForm.h"
+#include "toolkit/TLabel.h"
+#include "toolkit/TMemo.h"
+#include "toolkit/TPanel.h"
+#include "toolkit/TRadioButton.h"
+#include "toolkit/TShape.h"
+#include "toolkit/TStatusBar.h"
+#include "toolkit/TStringGrid.h"
 
-#include "LayoutRecords.h"
+#include "layout/LayoutRecords.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "AppIdentity.h"
-#include "TApplication.h"
-#include "TForm1.h"
+#include "app/AppIdentity.h"
+#include "toolkit/TApplication.h"
+#include "app/TForm1.h"
 
 #include <cstdio>
 #include <string>

@@ -3,14 +3,14 @@
 // 1,000 size changes, and generated windows of 10, 100 and 1,000 controls.
 // The hive is a temporary file, never the user's own.
 
-#include "LayoutCapture.h"
-#include "Relayout.h"
-#include "SqliteHive.h"
-#include "TApplication.h"
-#include "TButton.h"
-#include "TForm1.h"
-#include "TScreen.h"
-#include "WindowBenchMain.h"
+#include "layout/LayoutCapture.h"
+#include "layout/Relayout.h"
+#include "registry/SqliteHive.h"
+#include "toolkit/TApplication.h"
+#include "toolkit/TButton.h"
+#include "app/TForm1.h"
+#include "toolkit/TScreen.h"
+#include "bench/WindowBenchMain.h"
 
 #include <benchmark/benchmark.h>
 

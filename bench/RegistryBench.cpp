@@ -2,8 +2,8 @@
 // reads over ten records and two subkeys that a pass of the sample window
 // makes, on the hive file and on an in-memory hive.
 
-#include "SqliteHive.h"
-#include "StorePass.h"
+#include "registry/SqliteHive.h"
+#include "bench/StorePass.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,13 +5,13 @@
 // the program does; the trees are built outside the timing. bench/run.py
 // asks for the repetitions (and, when quick, only the smallest export).
 
-#include "RegTool.h"
-#include "SqliteHive.h"
-#include "TApplication.h"
-#include "TForm1.h"
-#include "TRegistry.h"
-#include "TScreen.h"
-#include "WindowBenchMain.h"
+#include "tools/RegTool.h"
+#include "registry/SqliteHive.h"
+#include "toolkit/TApplication.h"
+#include "app/TForm1.h"
+#include "registry/TRegistry.h"
+#include "toolkit/TScreen.h"
+#include "bench/WindowBenchMain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "StorePass.h"
+#include "bench/StorePass.h"
 
-#include "TRegistry.h"
+#include "registry/TRegistry.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // a pass (one read-only accessor, 69 reads over ten records and two subkeys,
 // with its opens and closes).
 
-#include "RegistryService.h"
+#include "registry/RegistryService.h"
 
 #include <cstdint>
 #include <map>

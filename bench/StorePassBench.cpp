@@ -6,13 +6,13 @@
 // of a pass in microseconds. `map` makes the same opens and reads in plain
 // in-memory maps: the floor of any store.
 
-#include "StorePass.h"
-#include "TRegistry.h"
+#include "bench/StorePass.h"
+#include "registry/TRegistry.h"
 
 #ifdef _WIN32
-#include "Win32Registry.h"
+#include "registry/Win32Registry.h"
 #else
-#include "SqliteHive.h"
+#include "registry/SqliteHive.h"
 #include <filesystem>
 #include <unistd.h>
 #endif

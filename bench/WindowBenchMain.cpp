@@ -1,9 +1,9 @@
-#include "WindowBenchMain.h"
+#include "bench/WindowBenchMain.h"
 
-#include "RegistryService.h"
-#include "SqliteHive.h"
-#include "TApplication.h"
-#include "TScreen.h"
+#include "registry/RegistryService.h"
+#include "registry/SqliteHive.h"
+#include "toolkit/TApplication.h"
+#include "toolkit/TScreen.h"
 
 #include <benchmark/benchmark.h>
 

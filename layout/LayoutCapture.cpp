@@ -1,9 +1,9 @@
-#include "LayoutCapture.h"
+#include "layout/LayoutCapture.h"
 
-#include "TDBGrid.h"
-#include "TForm.h"
-#include "TRegistry.h"
-#include "TStatusBar.h"
+#include "toolkit/TDBGrid.h"
+#include "toolkit/TForm.h"
+#include "registry/TRegistry.h"
+#include "toolkit/TStatusBar.h"
 
 namespace layout {
 

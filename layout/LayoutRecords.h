@@ -5,7 +5,7 @@
 // it, holding double-word values, with the status bar's panel widths in a
 // "Panels" subkey and a data grid's columns in a "Columns" subkey.
 
-#include "TObject.h"
+#include "toolkit/TObject.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "Relayout.h"
+#include "layout/Relayout.h"
 
-#include "Scaling.h"
-#include "TDBGrid.h"
-#include "TForm.h"
-#include "TRegistry.h"
-#include "TStatusBar.h"
+#include "layout/Scaling.h"
+#include "toolkit/TDBGrid.h"
+#include "toolkit/TForm.h"
+#include "registry/TRegistry.h"
+#include "toolkit/TStatusBar.h"
 
 namespace layout {
 

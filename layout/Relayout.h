@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LayoutRecords.h"
+#include "layout/LayoutRecords.h"
 
 #include <chrono>
 

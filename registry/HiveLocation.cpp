@@ -1,4 +1,4 @@
-#include "HiveLocation.h"
+#include "registry/HiveLocation.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "NameFold.h"
+#include "registry/NameFold.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +16,7 @@ struct FoldRun {
 };
 
 constexpr FoldRun kRuns[] = {
-#include "NameFoldTable.inc"
+#include "registry/NameFoldTable.inc"
 };
 
 char32_t fold(char32_t code)

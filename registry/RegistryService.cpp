@@ -1,10 +1,10 @@
-#include "RegistryService.h"
+#include "registry/RegistryService.h"
 
 #ifdef _WIN32
-#include "Win32Registry.h"
+#include "registry/Win32Registry.h"
 #else
-#include "HiveLocation.h"
-#include "SqliteHive.h"
+#include "registry/HiveLocation.h"
+#include "registry/SqliteHive.h"
 #endif
 
 namespace reg {

@@ -9,7 +9,7 @@
 // backslash: in a sub-key path the backslash separates names. Every name ends
 // at its first NUL character, as it does for the platform's narrow calls.
 
-#include "RegistryTypes.h"
+#include "registry/RegistryTypes.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "RegistryTypes.h"
+#include "registry/RegistryTypes.h"
 
 namespace reg {
 

@@ -1,6 +1,6 @@
-#include "SqliteHive.h"
+#include "registry/SqliteHive.h"
 
-#include "NameFold.h"
+#include "registry/NameFold.h"
 
 #include <sqlite3.h>
 
@@ -430,11 +430,15 @@ public:
         std::string_view text(int column) const
         {
             const auto* bytes = sqlite3_column_text(stmt_, column);
-            return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+            return {reinterpret_cast<const char*>(bytes),
+                    static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
         }
         const void* blob(int column) const { return sqlite3_column_blob(stmt_, column); }
         int type(int column) const { return sqlite3_column_type(stmt_, column); }
-        std::uint32_t bytes(int column) const { return static_cast<std::uint32_t>(sqlite3_column_bytes(stmt_, column)); }
+        std::uint32_t bytes(int column) const
+        {
+            return static_cast<std::uint32_t>(sqlite3_column_bytes(stmt_, column));
+        }
 
     private:
         sqlite3_stmt* stmt_;
@@ -693,7 +697,8 @@ Result SqliteHive::Impl::createHiveFile() const
     ::unlink((temp + "-journal").c_str());
     if (result == Result::Success) {
         const std::string folder = path.substr(0, path.rfind('/'));
-        if (const int dir = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        if (const int dir = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            dir >= 0) {
             ::fsync(dir);
             ::close(dir);
         }
@@ -704,19 +709,20 @@ Result SqliteHive::Impl::createHiveFile() const
 Result SqliteHive::Impl::checkSchema()
 {
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db,
-                                "SELECT (SELECT application_id FROM pragma_application_id),"
-                                " (SELECT user_version FROM pragma_user_version),"
-                                " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals'))",
-                                -1, &stmt, nullptr);
+    int rc =
+        sqlite3_prepare_v2(db,
+                           "SELECT (SELECT application_id FROM pragma_application_id),"
+                           " (SELECT user_version FROM pragma_user_version),"
+                           " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals'))",
+                           -1, &stmt, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt);
     Result result = fromSqlite(rc, false);
     int version = 0;
     if (rc == SQLITE_ROW) {
         version = sqlite3_column_int(stmt, 1);
-        const bool ours = sqlite3_column_int(stmt, 0) == kApplicationId && (version == 1 || version == kSchemaVersion) &&
-                          sqlite3_column_int(stmt, 2) == 2;
+        const bool ours = sqlite3_column_int(stmt, 0) == kApplicationId &&
+                          (version == 1 || version == kSchemaVersion) && sqlite3_column_int(stmt, 2) == 2;
         result = ours ? Result::Success : Result::BadDatabase;
     }
     sqlite3_finalize(stmt);
@@ -869,7 +875,8 @@ Result SqliteHive::Impl::valuesOf(std::int64_t id, const KeptValues*& values)
             const std::string_view fold = rows.text(0);
             const auto* bytes = static_cast<const char*>(rows.blob(2));
             const std::uint32_t size = rows.bytes(2);
-            loaded.byFold.emplace_back(std::string(fold), KeptValue{rows.integer(1), std::string(bytes ? bytes : "", size)});
+            loaded.byFold.emplace_back(std::string(fold),
+                                       KeptValue{rows.integer(1), std::string(bytes ? bytes : "", size)});
         }
         if (rc != SQLITE_DONE)
             return fromSqlite(rc, false);
@@ -1193,7 +1200,8 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
         if (const Impl::KeptValue* found = values->find(fold(name))) {
             if (type)
                 *type = static_cast<Type>(found->type);
-            return call.finish(copyData(found->data.data(), static_cast<std::uint32_t>(found->data.size()), data, size));
+            return call.finish(
+                copyData(found->data.data(), static_cast<std::uint32_t>(found->data.size()), data, size));
         }
         if (values->complete)
             return call.finish(Result::FileNotFound);

@@ -1,4 +1,4 @@
-#include "TRegistry.h"
+#include "registry/TRegistry.h"
 
 #include <array>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ERegistryException.h"
-#include "RegistryService.h"
+#include "registry/ERegistryException.h"
+#include "registry/RegistryService.h"
 
 #include <chrono>
 #include <cstdint>

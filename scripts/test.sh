@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything (natively, for Windows, with the
+# Sets up a fresh machine, checks the sources (layers, line length), builds
+# everything with warnings as errors (natively, for Windows, with the
 # sanitizers and for fuzzing) and runs every test: the Windows suites and the
 # differential test under Wine, the whole suite built with AddressSanitizer
 # and UndefinedBehaviorSanitizer, the fuzzers for a bounded time
@@ -7,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-source.sh
+export FAS_WARNINGS_AS_ERRORS=ON
 scripts/build.sh
 scripts/build-windows.sh
 scripts/build-checks.sh

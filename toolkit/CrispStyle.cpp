@@ -1,6 +1,6 @@
-#include "CrispStyle.h"
+#include "toolkit/CrispStyle.h"
 
-#include "DevicePixels.h"
+#include "toolkit/DevicePixels.h"
 
 #include <QApplication>
 #include <QFrame>

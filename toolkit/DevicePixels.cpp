@@ -1,4 +1,4 @@
-#include "DevicePixels.h"
+#include "toolkit/DevicePixels.h"
 
 #include <QPaintDevice>
 #include <QTransform>

@@ -1,7 +1,7 @@
-#include "GridTableWidget.h"
+#include "toolkit/GridTableWidget.h"
 
-#include "CrispStyle.h"
-#include "DevicePixels.h"
+#include "toolkit/CrispStyle.h"
+#include "toolkit/DevicePixels.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

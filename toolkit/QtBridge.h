@@ -3,8 +3,8 @@
 // Conversions between the toolkit's values and Qt's. Only the toolkit's own
 // sources include this header.
 
-#include "TFont.h"
-#include "Types.h"
+#include "toolkit/TFont.h"
+#include "toolkit/Types.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
-#include "TApplication.h"
+#include "toolkit/TApplication.h"
 
-#include "QtBridge.h"
-#include "TForm.h"
+#include "toolkit/QtBridge.h"
+#include "toolkit/TForm.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
-#include "TButton.h"
+#include "toolkit/TButton.h"
 
-#include "QtBridge.h"
-#include "TApplication.h"
+#include "toolkit/QtBridge.h"
+#include "toolkit/TApplication.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "TCollection.h"
+#include "toolkit/TCollection.h"
 
 void TCollectionItem::Changed()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TObject.h"
+#include "toolkit/TObject.h"
 
 #include <functional>
 #include <memory>

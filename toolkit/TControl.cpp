@@ -1,6 +1,6 @@
-#include "TControl.h"
+#include "toolkit/TControl.h"
 
-#include "QtBridge.h"
+#include "toolkit/QtBridge.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -98,8 +98,8 @@ void TControl::ApplyBounds(int left, int top, int width, int height)
     auto limit = [](std::int64_t value, std::int64_t low) {
         return static_cast<int>(std::clamp<std::int64_t>(value, low, QWIDGETSIZE_MAX));
     };
-    widget_->setGeometry(limit(std::int64_t{left} + x, -QWIDGETSIZE_MAX), limit(std::int64_t{top} + y, -QWIDGETSIZE_MAX),
-                         limit(width, 0), limit(height, 0));
+    widget_->setGeometry(limit(std::int64_t{left} + x, -QWIDGETSIZE_MAX),
+                         limit(std::int64_t{top} + y, -QWIDGETSIZE_MAX), limit(width, 0), limit(height, 0));
 }
 
 void TControl::SetParent(TControl* parent)

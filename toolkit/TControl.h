@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TComponent.h"
-#include "TFont.h"
-#include "Types.h"
+#include "toolkit/TComponent.h"
+#include "toolkit/TFont.h"
+#include "toolkit/Types.h"
 
 class QWidget;
 

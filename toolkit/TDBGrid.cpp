@@ -1,7 +1,7 @@
-#include "TDBGrid.h"
+#include "toolkit/TDBGrid.h"
 
-#include "GridTableWidget.h"
-#include "QtBridge.h"
+#include "toolkit/GridTableWidget.h"
+#include "toolkit/QtBridge.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -135,8 +135,8 @@ void TDBGrid::ColumnsChanged()
         const QColor color = toolkit::toQColor(column.Title().Font().Color());
         if (title->foreground().color() != color || title->foreground().style() != Qt::SolidPattern)
             title->setForeground(color);
-        const int alignment = static_cast<int>(toQtAlignment(column.Title().Alignment()));
-        if (title->textAlignment() != alignment)
+        const Qt::Alignment alignment = toQtAlignment(column.Title().Alignment());
+        if (title->textAlignment() != static_cast<int>(alignment))
             title->setTextAlignment(alignment);
         if (grid->columnWidth(i) != column.Width())
             grid->setColumnWidth(i, column.Width());

@@ -1,4 +1,4 @@
-#include "TDataSource.h"
+#include "toolkit/TDataSource.h"
 
 const TClassInfo& TDataSource::StaticClassInfo()
 {

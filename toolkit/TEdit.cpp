@@ -1,8 +1,8 @@
-#include "TEdit.h"
+#include "toolkit/TEdit.h"
 
-#include "CrispStyle.h"
-#include "QtBridge.h"
-#include "TScreen.h"
+#include "toolkit/CrispStyle.h"
+#include "toolkit/QtBridge.h"
+#include "toolkit/TScreen.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
-#include "TFont.h"
+#include "toolkit/TFont.h"
 
-#include "TScreen.h"
+#include "toolkit/TScreen.h"
 
 TFont::TFont() : pixelsPerInch_(Screen().PixelsPerInch()) {}
 

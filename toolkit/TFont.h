@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TObject.h"
-#include "Types.h"
+#include "toolkit/TObject.h"
+#include "toolkit/Types.h"
 
 #include <functional>
 #include <string>

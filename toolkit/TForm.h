@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TControl.h"
-#include "TFormDefinition.h"
-#include "TScreen.h"
+#include "toolkit/TControl.h"
+#include "toolkit/TFormDefinition.h"
+#include "toolkit/TScreen.h"
 
 #include <map>
 #include <memory>

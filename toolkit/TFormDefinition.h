@@ -4,7 +4,7 @@
 // creation order, each with the settings the definition gives it. Fields left
 // at their defaults are the class defaults. TForm::Load builds a form from it.
 
-#include "Types.h"
+#include "toolkit/Types.h"
 
 #include <optional>
 #include <string>

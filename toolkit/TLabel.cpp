@@ -1,7 +1,7 @@
-#include "TLabel.h"
+#include "toolkit/TLabel.h"
 
-#include "QtBridge.h"
-#include "TScreen.h"
+#include "toolkit/QtBridge.h"
+#include "toolkit/TScreen.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
-#include "TMemo.h"
+#include "toolkit/TMemo.h"
 
-#include "CrispStyle.h"
-#include "QtBridge.h"
+#include "toolkit/CrispStyle.h"
+#include "toolkit/QtBridge.h"
 
 #include <QPlainTextEdit>
 

@@ -1,4 +1,4 @@
-#include "TObject.h"
+#include "toolkit/TObject.h"
 
 #include <cassert>
 #include <cctype>

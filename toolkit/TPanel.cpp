@@ -1,7 +1,7 @@
-#include "TPanel.h"
+#include "toolkit/TPanel.h"
 
-#include "CrispStyle.h"
-#include "QtBridge.h"
+#include "toolkit/CrispStyle.h"
+#include "toolkit/QtBridge.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
-#include "TRadioButton.h"
+#include "toolkit/TRadioButton.h"
 
-#include "QtBridge.h"
+#include "toolkit/QtBridge.h"
 
 #include <QRadioButton>
 

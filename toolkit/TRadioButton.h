@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TControl.h"
+#include "toolkit/TControl.h"
 
 #include <string>
 

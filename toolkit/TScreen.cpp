@@ -1,6 +1,6 @@
-#include "TScreen.h"
+#include "toolkit/TScreen.h"
 
-#include "QtBridge.h"
+#include "toolkit/QtBridge.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

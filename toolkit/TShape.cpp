@@ -1,7 +1,7 @@
-#include "TShape.h"
+#include "toolkit/TShape.h"
 
-#include "DevicePixels.h"
-#include "QtBridge.h"
+#include "toolkit/DevicePixels.h"
+#include "toolkit/QtBridge.h"
 
 #include <QPainter>
 #include <QWidget>

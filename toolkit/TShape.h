@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TControl.h"
+#include "toolkit/TControl.h"
 
 // A plain figure, drawn with a brush and a pen. It has no text and publishes
 // no font.

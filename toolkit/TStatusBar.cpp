@@ -1,8 +1,8 @@
-#include "TStatusBar.h"
+#include "toolkit/TStatusBar.h"
 
-#include "DevicePixels.h"
-#include "QtBridge.h"
-#include "TScreen.h"
+#include "toolkit/DevicePixels.h"
+#include "toolkit/QtBridge.h"
+#include "toolkit/TScreen.h"
 
 #include <QPainter>
 #include <QSizeGrip>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TCollection.h"
-#include "TControl.h"
+#include "toolkit/TCollection.h"
+#include "toolkit/TControl.h"
 
 #include <string>
 

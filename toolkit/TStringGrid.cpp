@@ -1,7 +1,7 @@
-#include "TStringGrid.h"
+#include "toolkit/TStringGrid.h"
 
-#include "GridTableWidget.h"
-#include "QtBridge.h"
+#include "toolkit/GridTableWidget.h"
+#include "toolkit/QtBridge.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "X11FrameExtents.h"
+#include "toolkit/X11FrameExtents.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TScreen.h"
+#include "toolkit/TScreen.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "HiveEdit.h"
+#include "tools/HiveEdit.h"
 
-#include "NameFold.h"
-#include "TextCodec.h"
+#include "registry/NameFold.h"
+#include "tools/TextCodec.h"
 
 #include <cstdint>
 #include <limits>
@@ -65,8 +65,8 @@ std::string valueNameProblem(const std::string& name)
     if (name.find('\0') != std::string::npos)
         return "the value name \"" + forMessage(name) + "\" holds a NUL character";
     if (reg::utf16Length(name) > reg::kMaxValueNameLength)
-        return "the value name \"" + forMessage(name) + "\" is longer than " + std::to_string(reg::kMaxValueNameLength) +
-               " characters";
+        return "the value name \"" + forMessage(name) + "\" is longer than " +
+               std::to_string(reg::kMaxValueNameLength) + " characters";
     return "";
 }
 
@@ -233,7 +233,8 @@ bool HiveEdit::deleteValue(const std::string& name)
     if (result == Result::FileNotFound)
         return false;
     if (result != Result::Success)
-        throw failed("the value \"" + forMessage(name) + "\" could not be deleted from " + display(currentPath_), result);
+        throw failed("the value \"" + forMessage(name) + "\" could not be deleted from " + display(currentPath_),
+                     result);
     journal_.push_back({Undo::Kind::RestoreValue, currentPath_, previous->Name, std::move(previous), {}});
     return true;
 }

@@ -3,8 +3,8 @@
 // Changes that the registry tool makes to a store as one: a command, or a
 // whole imported file, changes everything it was asked to or nothing.
 
-#include "RegFile.h"
-#include "RegistryService.h"
+#include "tools/RegFile.h"
+#include "registry/RegistryService.h"
 
 #include <optional>
 #include <stdexcept>

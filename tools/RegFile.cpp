@@ -1,6 +1,6 @@
-#include "RegFile.h"
+#include "tools/RegFile.h"
 
-#include "TextCodec.h"
+#include "tools/TextCodec.h"
 
 #include <cctype>
 #include <cstdio>
@@ -273,7 +273,8 @@ RegValue parseValue(const std::string& text, int line, bool version5)
                 throw RegFileError(line, "text data of an odd number of bytes");
             bytes = fromUtf16le(bytes);
             if (!isUtf8(bytes))
-                throw RegFileError(line, "the text data hold a UTF-16 surrogate without its pair, which UTF-8 cannot hold");
+                throw RegFileError(line,
+                                   "the text data hold a UTF-16 surrogate without its pair, which UTF-8 cannot hold");
         }
         value.Data = bytes;
         return value;
@@ -290,9 +291,11 @@ std::string WriteRegFile(const RegFile& file)
         // The format has no escape in a key line: a line break there would
         // end it, and the text after it would be read as lines of its own.
         if (key.Path.find_first_of("\r\n") != std::string::npos)
-            throw RegWriteError(key.Path, "its path holds a line break, which a key line of the export format cannot hold");
+            throw RegWriteError(key.Path,
+                                "its path holds a line break, which a key line of the export format cannot hold");
         if (!isUtf8(key.Path))
-            throw RegWriteError(key.Path, "its path holds bytes that are not UTF-8 text, which the export format cannot carry");
+            throw RegWriteError(key.Path,
+                                "its path holds bytes that are not UTF-8 text, which the export format cannot carry");
         if (key.Remove && !key.Values.empty())
             throw RegWriteError(key.Path, "a key to delete cannot have values to set");
         text += "[" + std::string(key.Remove ? "-" : "") + "HKEY_CURRENT_USER" +
@@ -323,7 +326,8 @@ RegFile ParseRegFile(const std::string& bytes)
     const std::string header = trimRight(lines[index]);
     const bool version5 = header == kVersion5;
     if (!version5 && header != kVersion4)
-        throw RegFileError(static_cast<int>(index + 1), "not a registry file: the first line is \"" + forMessage(header) + "\"");
+        throw RegFileError(static_cast<int>(index + 1),
+                           "not a registry file: the first line is \"" + forMessage(header) + "\"");
 
     RegFile file;
     for (++index; index < lines.size(); ++index) {

@@ -4,7 +4,7 @@
 // and console tool write and read, in the current version ("Windows Registry
 // Editor Version 5.00", UTF-16LE) and the older one ("REGEDIT4", narrow).
 
-#include "RegistryTypes.h"
+#include "registry/RegistryTypes.h"
 
 #include <stdexcept>
 #include <string>

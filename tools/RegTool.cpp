@@ -1,9 +1,9 @@
-#include "RegTool.h"
+#include "tools/RegTool.h"
 
-#include "HiveEdit.h"
-#include "RegFile.h"
-#include "TRegistry.h"
-#include "TextCodec.h"
+#include "tools/HiveEdit.h"
+#include "tools/RegFile.h"
+#include "registry/TRegistry.h"
+#include "tools/TextCodec.h"
 
 #include <cctype>
 #include <cerrno>
@@ -186,7 +186,8 @@ Options parseOptions(const std::vector<std::string>& args)
         const std::string flag = lower(arg);
         auto next = [&]() -> std::string {
             if (i + 1 >= args.size())
-                throw Failure{"Invalid syntax: " + forMessage(arg) + " needs a value. Type \"formautosize-reg /?\" for usage."};
+                throw Failure{"Invalid syntax: " + forMessage(arg) +
+                              " needs a value. Type \"formautosize-reg /?\" for usage."};
             return args[++i];
         };
         if (flag.size() < 2 || (flag[0] != '/' && flag[0] != '-') || arg == "-") {
@@ -211,7 +212,8 @@ Options parseOptions(const std::vector<std::string>& args)
             // Not an option of ours: a file's path, on this platform.
             options.positional.push_back(arg);
         } else {
-            throw Failure{"Invalid syntax: unknown option " + forMessage(arg) + ". Type \"formautosize-reg /?\" for usage."};
+            throw Failure{"Invalid syntax: unknown option " + forMessage(arg) +
+                          ". Type \"formautosize-reg /?\" for usage."};
         }
     }
     return options;
@@ -278,14 +280,16 @@ private:
             }
         }
         if (!rooted)
-            throw Failure{"Invalid key name \"" + forMessage(text) + "\": only HKCU\\... or HKEY_CURRENT_USER\\... is kept here."};
+            throw Failure{"Invalid key name \"" + forMessage(text) +
+                          "\": only HKCU\\... or HKEY_CURRENT_USER\\... is kept here."};
         while (!rest.empty() && rest.back() == '\\')
             rest.pop_back();
         // Refused here, before any command uses the store, with the reason.
         if (const std::string problem = keyPathProblem(rest); !problem.empty())
             throw Failure{"Invalid key name \"" + forMessage(text) + "\": " + problem + "."};
         const std::string root = "HKEY_CURRENT_USER";
-        return {rest, root + (rest.empty() ? "" : "\\" + rest), root + (rest.empty() ? "" : "\\" + forMessage(rest, 260))};
+        return {rest, root + (rest.empty() ? "" : "\\" + rest),
+                root + (rest.empty() ? "" : "\\" + forMessage(rest, 260))};
     }
 
     static void checkValueName(const std::optional<std::string>& name)
@@ -451,16 +455,17 @@ private:
 
     void printTree(Key top, const std::string& display, bool recurse)
     {
-        walkTree(top, display, recurse, [&](Key key, const std::string& path, const std::vector<std::string>& children) {
-            console_.Out << path << "\n";
-            for (const RegValue& value : values(key))
-                printValue(value);
-            console_.Out << "\n";
-            if (!recurse) {
-                for (const std::string& child : children)
-                    console_.Out << path << "\\" << child << "\n";
-            }
-        });
+        walkTree(top, display, recurse,
+                 [&](Key key, const std::string& path, const std::vector<std::string>& children) {
+                     console_.Out << path << "\n";
+                     for (const RegValue& value : values(key))
+                         printValue(value);
+                     console_.Out << "\n";
+                     if (!recurse) {
+                         for (const std::string& child : children)
+                             console_.Out << path << "\\" << child << "\n";
+                     }
+                 });
     }
 
     void query(const Options& options)
@@ -529,11 +534,14 @@ private:
         std::string upper = type;
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const std::map<std::string, Type> types = {
-            {"REG_SZ", Type::String}, {"REG_DWORD", Type::DWord}, {"REG_QWORD", Type::QWord}, {"REG_BINARY", Type::Binary}};
+        const std::map<std::string, Type> types = {{"REG_SZ", Type::String},
+                                                   {"REG_DWORD", Type::DWord},
+                                                   {"REG_QWORD", Type::QWord},
+                                                   {"REG_BINARY", Type::Binary}};
         const auto kind = types.find(upper);
         if (kind == types.end())
-            throw Failure{"Invalid type \"" + forMessage(type) + "\". Supported types: REG_SZ, REG_DWORD, REG_QWORD, REG_BINARY."};
+            throw Failure{"Invalid type \"" + forMessage(type) +
+                          "\". Supported types: REG_SZ, REG_DWORD, REG_QWORD, REG_BINARY."};
         const std::string data = encodeData(upper, options.data.value_or(""));
         checkValueName(options.valueName);
 
@@ -587,7 +595,8 @@ private:
             });
         } else if (options.allValues) {
             if (!confirm("Delete all values under the registry key " + name.shown, options.force,
-                         "Deleting the values of " + name.shown + " needs confirmation; add /f to delete them without asking."))
+                         "Deleting the values of " + name.shown +
+                             " needs confirmation; add /f to delete them without asking."))
                 throw Failure{"Nothing was deleted."};
             change([&](HiveEdit& edit) {
                 edit.useKey(name.path, false);
@@ -629,7 +638,8 @@ private:
         // A key that import would refuse, or that the format cannot carry,
         // is refused before the question and before the file is touched.
         const auto refuse = [](const std::string& path, const std::string& why) {
-            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path, 260) + ": " + why + ". Nothing was written."};
+            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path, 260) + ": " + why +
+                           ". Nothing was written."};
         };
         for (const RegKeyBlock& block : file.Keys) {
             if (const std::string problem = keyPathProblem(block.Path); !problem.empty())
@@ -659,7 +669,8 @@ private:
         const std::string& source = options.positional[0];
         const std::string bytes = readImportFile(source);
         const auto refuse = [&](int line, const std::string& why) {
-            return Failure{source + (line ? ", line " + std::to_string(line) : "") + ": " + why + ". Nothing was imported."};
+            return Failure{source + (line ? ", line " + std::to_string(line) : "") + ": " + why +
+                           ". Nothing was imported."};
         };
         RegFile file;
         try {

@@ -1,4 +1,4 @@
-#include "TextCodec.h"
+#include "tools/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -99,7 +99,8 @@ std::string fromUtf16le(const std::string& wide)
     for (std::size_t i = 0; i + 1 < wide.size(); i += 2) {
         std::uint32_t unit = static_cast<unsigned char>(wide[i]) | (static_cast<unsigned char>(wide[i + 1]) << 8);
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < wide.size()) {
-            const std::uint32_t low = static_cast<unsigned char>(wide[i + 2]) | (static_cast<unsigned char>(wide[i + 3]) << 8);
+            const std::uint32_t low =
+                static_cast<unsigned char>(wide[i + 2]) | (static_cast<unsigned char>(wide[i + 3]) << 8);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 i += 2;

@@ -1,7 +1,7 @@
 // formautosize-reg: the console registry tool for the program's store, with
 // the command line of the platform's own tool.
 
-#include "RegTool.h"
+#include "tools/RegTool.h"
 
 #include <iostream>
 #include <unistd.h>

@@ -4,9 +4,9 @@
 // backslash) from the root, recursive deletes, handles that go stale when
 // their key is deleted, read-only keys, and the four messages.
 
-#include "NameFold.h"
-#include "SqliteHive.h"
-#include "TRegistry.h"
+#include "registry/NameFold.h"
+#include "registry/SqliteHive.h"
+#include "registry/TRegistry.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -285,7 +285,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         default: {
             // A raw value of another kind or size, as another program might leave.
-            const reg::Type type = in.pick(std::vector<reg::Type>{reg::Type::DWord, reg::Type::String, reg::Type::Binary});
+            const reg::Type type =
+                in.pick(std::vector<reg::Type>{reg::Type::DWord, reg::Type::String, reg::Type::Binary});
             const std::string bytes(in.byte() % 9, static_cast<char>(in.byte()));
             if (registry.CurrentKey() == reg::Key::Null) {
                 registry.CloseKey();
@@ -311,7 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (got != expected)
             fail(("operation " + std::to_string(op) + " on '" + where + "' '" + name + "'").c_str(), got, expected);
         if ((registry.CurrentKey() == reg::Key::Null) != !model.current)
-            fail("current key", registry.CurrentKey() == reg::Key::Null ? "none" : "one", model.current ? "one" : "none");
+            fail("current key", registry.CurrentKey() == reg::Key::Null ? "none" : "one",
+                 model.current ? "one" : "none");
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 // takes it, is written out and read back exactly as the first reading had
 // it, so that an export and an import keep every name and byte.
 
-#include "RegFile.h"
+#include "tools/RegFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,12 +4,12 @@
 // box says what failed in the store's own words, resizing carries on, and the
 // damaged file is left as it was.
 
-#include "OtherConnection.h"
-#include "QtTestSupport.h"
-#include "SqliteHive.h"
-#include "TForm1.h"
-#include "TRegistry.h"
-#include "TempDir.h"
+#include "tests/support/OtherConnection.h"
+#include "tests/support/QtTestSupport.h"
+#include "registry/SqliteHive.h"
+#include "app/TForm1.h"
+#include "registry/TRegistry.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // the exact record tree, the fitting of the definition to other screens, and
 // what survives a store that fails halfway.
 
-#include "HiveForTest.h"
-#include "OtherConnection.h"
-#include "QtTestSupport.h"
-#include "TApplication.h"
-#include "TForm1.h"
-#include "TRegistry.h"
-#include "TreeListing.h"
+#include "tests/support/HiveForTest.h"
+#include "tests/support/OtherConnection.h"
+#include "tests/support/QtTestSupport.h"
+#include "toolkit/TApplication.h"
+#include "app/TForm1.h"
+#include "registry/TRegistry.h"
+#include "tests/support/TreeListing.h"
 
 #include <gtest/gtest.h>
 

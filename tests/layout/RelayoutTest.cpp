@@ -1,15 +1,15 @@
 // Re-layout on the program's own window: the scaled values at several sizes,
 // no drift across any sequence of sizes, and what damaged records do.
 
-#include "HiveForTest.h"
-#include "OtherConnection.h"
-#include "QtTestSupport.h"
-#include "RecordedValues.h"
-#include "Relayout.h"
-#include "TApplication.h"
-#include "TForm1.h"
-#include "SqliteHive.h"
-#include "TRegistry.h"
+#include "tests/support/HiveForTest.h"
+#include "tests/support/OtherConnection.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/RecordedValues.h"
+#include "layout/Relayout.h"
+#include "toolkit/TApplication.h"
+#include "app/TForm1.h"
+#include "registry/SqliteHive.h"
+#include "registry/TRegistry.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // the first show: the outer size the records were captured at stays the
 // reference, whenever the frame arrives.
 
-#include "HiveForTest.h"
-#include "QtTestSupport.h"
-#include "RecordedValues.h"
-#include "TForm1.h"
-#include "TScreen.h"
+#include "tests/support/HiveForTest.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/RecordedValues.h"
+#include "app/TForm1.h"
+#include "toolkit/TScreen.h"
 
 #include <QApplication>
 #include <QGuiApplication>

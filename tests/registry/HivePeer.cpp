@@ -6,8 +6,8 @@
 // rewrite and verify end with "errors N inconsistent M kept out K"; the exit status
 // is 0 when N and M are 0 and not every pass was kept out.
 
-#include "SqliteHive.h"
-#include "TRegistry.h"
+#include "registry/SqliteHive.h"
+#include "registry/TRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>

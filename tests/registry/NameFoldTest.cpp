@@ -2,7 +2,7 @@
 // pairs was checked against Wine's registry for every character of the Basic
 // Multilingual Plane; these cases pin the kinds of pair it holds.
 
-#include "NameFold.h"
+#include "registry/NameFold.h"
 
 #include <gtest/gtest.h>
 

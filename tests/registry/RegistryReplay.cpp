@@ -25,14 +25,14 @@
 //   those from U+E000 up, so the names hold none of the latter. Microsoft
 //   documents no order for enumeration.
 
-#include "NameFold.h"
-#include "RegistryService.h"
-#include "TRegistry.h"
+#include "registry/NameFold.h"
+#include "registry/RegistryService.h"
+#include "registry/TRegistry.h"
 
 #ifdef _WIN32
-#include "Win32Registry.h"
+#include "registry/Win32Registry.h"
 #else
-#include "SqliteHive.h"
+#include "registry/SqliteHive.h"
 #include <filesystem>
 #include <unistd.h>
 #endif
@@ -233,9 +233,11 @@ private:
                 byte = static_cast<unsigned char>(random_.below(256));
             return bytes;
         }
-        static const std::vector<std::string> kCharacters = {"a", "q", "Z", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+        static const std::vector<std::string> kCharacters = {
+            "a", "q", "Z", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
         while (bytes.size() < size) {
-            const std::string& character = random_.chance(70) ? kCharacters[random_.below(3)] : random_.pick(kCharacters);
+            const std::string& character =
+                random_.chance(70) ? kCharacters[random_.below(3)] : random_.pick(kCharacters);
             bytes.insert(bytes.end(), character.begin(), character.end());
         }
         if (size > 0 && random_.chance(60))
@@ -344,8 +346,8 @@ private:
                                                 static_cast<std::uint32_t>(bytes.size()));
         std::printf("set %zu ", slot);
         printName(name);
-        std::printf(" %u %s -> %s", static_cast<unsigned>(type), hex(bytes.data(), static_cast<std::uint32_t>(bytes.size())).c_str(),
-                    code(result).c_str());
+        std::printf(" %u %s -> %s", static_cast<unsigned>(type),
+                    hex(bytes.data(), static_cast<std::uint32_t>(bytes.size())).c_str(), code(result).c_str());
     }
 
     void queryValue()

@@ -2,7 +2,7 @@
 // suite runs against the SQLite hive and against the system's registry calls,
 // so it uses nothing but the service interface and the "FasTest" key.
 
-#include "ServiceBackend.h"
+#include "tests/registry/ServiceBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ServiceBackend.h"
-#include "SqliteHive.h"
-#include "TempDir.h"
+#include "tests/registry/ServiceBackend.h"
+#include "registry/SqliteHive.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

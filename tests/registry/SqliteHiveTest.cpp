@@ -1,13 +1,13 @@
 // The SQLite hive's own promises: where and how its file is made, what
 // survives a restart, what a damaged file gives, and what other processes see.
 
-#include "ChildProcess.h"
-#include "HiveLocation.h"
-#include "OtherConnection.h"
-#include "SqliteHive.h"
-#include "TRegistry.h"
-#include "TempDir.h"
-#include "TreeListing.h"
+#include "tests/support/ChildProcess.h"
+#include "registry/HiveLocation.h"
+#include "tests/support/OtherConnection.h"
+#include "registry/SqliteHive.h"
+#include "registry/TRegistry.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TreeListing.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,10 +1,10 @@
 // The accessor's operations, path resolution and messages. Like the service
 // suite it runs against any store, through the service interface alone.
 
-#include "EndlessTree.h"
-#include "ServiceBackend.h"
-#include "TRegistry.h"
-#include "TreeListing.h"
+#include "tests/support/EndlessTree.h"
+#include "tests/registry/ServiceBackend.h"
+#include "registry/TRegistry.h"
+#include "tests/support/TreeListing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ServiceBackend.h"
-#include "TRegistry.h"
-#include "Win32Registry.h"
+#include "tests/registry/ServiceBackend.h"
+#include "registry/TRegistry.h"
+#include "registry/Win32Registry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HiveForTest.h"
+#include "tests/support/HiveForTest.h"
 
 HiveForTest::HiveForTest() : path_(dir_.file("registry.db"))
 {

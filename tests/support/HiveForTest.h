@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SqliteHive.h"
-#include "TempDir.h"
+#include "registry/SqliteHive.h"
+#include "tests/support/TempDir.h"
 
 #include <memory>
 

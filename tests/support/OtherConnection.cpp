@@ -1,4 +1,4 @@
-#include "OtherConnection.h"
+#include "tests/support/OtherConnection.h"
 
 std::string runSql(const std::string& path, const std::string& sql)
 {

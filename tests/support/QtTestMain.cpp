@@ -3,10 +3,10 @@
 // whole run, a screen pinned to the window definition's metrics, and an
 // error box that records its message instead of waiting for a click.
 
-#include "QtTestSupport.h"
-#include "TApplication.h"
-#include "TScreen.h"
-#include "TempDir.h"
+#include "tests/support/QtTestSupport.h"
+#include "toolkit/TApplication.h"
+#include "toolkit/TScreen.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

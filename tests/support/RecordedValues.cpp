@@ -1,6 +1,6 @@
-#include "RecordedValues.h"
+#include "tests/support/RecordedValues.h"
 
-#include "TRegistry.h"
+#include "registry/TRegistry.h"
 
 std::map<std::string, int> recordedValues(const std::map<std::string, int>& names)
 {

@@ -1,4 +1,4 @@
-#include "TreeListing.h"
+#include "tests/support/TreeListing.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegistryService.h"
+#include "registry/RegistryService.h"
 
 #include <string>
 

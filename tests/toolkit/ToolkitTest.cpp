@@ -1,15 +1,15 @@
 // The class-library behaviours the layout code relies on, on a pinned screen
 // with the definition's metrics.
 
-#include "QtTestSupport.h"
-#include "TDBGrid.h"
-#include "TEdit.h"
-#include "TForm.h"
-#include "TLabel.h"
-#include "TScreen.h"
-#include "TShape.h"
-#include "TStatusBar.h"
-#include "TStringGrid.h"
+#include "tests/support/QtTestSupport.h"
+#include "toolkit/TDBGrid.h"
+#include "toolkit/TEdit.h"
+#include "toolkit/TForm.h"
+#include "toolkit/TLabel.h"
+#include "toolkit/TScreen.h"
+#include "toolkit/TShape.h"
+#include "toolkit/TStatusBar.h"
+#include "toolkit/TStringGrid.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,15 +1,15 @@
 // The registry tool: its query listing of the captured tree, its errors,
 // the export and import of every kind of value, and malformed files.
 
-#include "EndlessTree.h"
-#include "HiveForTest.h"
-#include "OtherConnection.h"
-#include "QtTestSupport.h"
-#include "RegTool.h"
-#include "TForm1.h"
-#include "TRegistry.h"
-#include "TempDir.h"
-#include "TreeListing.h"
+#include "tests/support/EndlessTree.h"
+#include "tests/support/HiveForTest.h"
+#include "tests/support/OtherConnection.h"
+#include "tests/support/QtTestSupport.h"
+#include "tools/RegTool.h"
+#include "app/TForm1.h"
+#include "registry/TRegistry.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TreeListing.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,8 @@ public:
     reg::Result closeKey(Key key) override { return inner_.closeKey(key); }
     reg::Result deleteKey(Key parent, std::string_view subKey) override
     {
-        return refused(subKey.substr(subKey.rfind('\\') + 1)) ? reg::Result::CantWrite : inner_.deleteKey(parent, subKey);
+        return refused(subKey.substr(subKey.rfind('\\') + 1)) ? reg::Result::CantWrite
+                                                              : inner_.deleteKey(parent, subKey);
     }
     reg::Result setValue(Key key, std::string_view name, Type type, const void* data, std::uint32_t size) override
     {
@@ -111,7 +112,8 @@ protected:
     void put(const std::string& path, const std::string& name, Type type, const std::string& data)
     {
         Key key = Key::Null;
-        ASSERT_EQ(hive_.service().createKey(Key::CurrentUser, path, reg::kAllAccess, &key, nullptr), reg::Result::Success);
+        ASSERT_EQ(hive_.service().createKey(Key::CurrentUser, path, reg::kAllAccess, &key, nullptr),
+                  reg::Result::Success);
         ASSERT_EQ(hive_.service().setValue(key, name, type, data.data(), static_cast<std::uint32_t>(data.size())),
                   reg::Result::Success);
         hive_.service().closeKey(key);
@@ -288,7 +290,8 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
         {{"frobnicate", "HKCU\\FasTool"}, "unknown command"},
         {{"query", "HKCU\\FasTool", "-x"}, "unknown option -x"},
         {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_FOO"}, "Invalid type \"REG_FOO\""},
-        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", "twelve"}, "Invalid data \"twelve\" for REG_DWORD"},
+        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", "twelve"},
+         "Invalid data \"twelve\" for REG_DWORD"},
         {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", "0x100000000"}, "Invalid data"},
         {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_BINARY", "/d", "abc"}, "Invalid data \"abc\" for REG_BINARY"},
         {{"add", "HKCU\\FasTool", "/v", "Top", "/t", "REG_DWORD", "/d", "1"}, "Value Top exists; add /f"},
@@ -299,18 +302,22 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
         {{"export", "HKCU\\Missing", dir_.file("new.reg")}, "unable to find"},
         {{"export", "HKCU\\FasTool", dir_.file("existing.reg")}, "already exists; add /y"},
         {{"export", "HKCU\\FasTool", dir_.file("no/such/folder.reg")}, "Cannot write"},
-        {{"query", deepKey}, "Invalid key name \"HKCU\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a...\": "
-                                "the key path is longer than 260 characters."},
-        {{"add", longKey, "/f"}, "Invalid key name \"HKCU\\kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...\": the key path is longer"},
+        {{"query", deepKey},
+         "Invalid key name \"HKCU\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a...\": "
+         "the key path is longer than 260 characters."},
+        {{"add", longKey, "/f"},
+         "Invalid key name \"HKCU\\kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...\": the key path is longer"},
         {{"delete", deepKey, "/f"}, "the key path is longer than 260 characters"},
         {{"export", deepKey, dir_.file("new.reg")}, "the key path is longer than 260 characters"},
-        {{"add", "HKCU\\" + std::string(256, 'n')}, "the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 characters"},
+        {{"add", "HKCU\\" + std::string(256, 'n')},
+         "the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 characters"},
         {{"query", "HKCU\\\\FasTool"}, "the key path has two backslashes after HKEY_CURRENT_USER"},
         {{"add", "HKCU\\FasTool\\New", "/v", longValue, "/d", "x", "/f"},
          "ERROR: The value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 characters."},
         {{"query", "HKCU\\FasTool", "/v", longValue}, "is longer than 16383 characters"},
         {{"delete", "HKCU\\FasTool", "/v", longValue, "/f"}, "is longer than 16383 characters"},
-        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", std::string(100000, '9')}, "Invalid data \"999999"},
+        {{"add", "HKCU\\FasTool", "/v", "X", "/t", "REG_DWORD", "/d", std::string(100000, '9')},
+         "Invalid data \"999999"},
         {{"import", dir_.file("absent.reg")}, "Cannot read"},
         {{"import", dir_.path()}, "it is a folder, not a file"},
         {{"import", "/dev/zero"}, "Cannot read \"/dev/zero\": it is not a regular file"},
@@ -394,8 +401,9 @@ TEST_F(RegToolTest, ACommandWhoseChangesCannotBeSavedSaysSoAndChangesNothing)
         EXPECT_EQ(run.status, 1) << command[0];
         EXPECT_EQ(run.out, "") << command[0];
         EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << command[0] << ": " << run.err;
-        EXPECT_NE(run.err.find("the changes could not be saved: the registry is in use by another program. Nothing was"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find("the changes could not be saved: the registry is in use by another program. Nothing was"),
+            std::string::npos)
             << command[0] << ": " << run.err;
     }
     EXPECT_EQ(tree("FasTool"), before);
@@ -478,7 +486,8 @@ TEST_F(RegToolTest, AnOlderOrNarrowFileImportsToo)
 TEST_F(RegToolTest, AMalformedFileChangesNothing)
 {
     put("FasTool", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
-    const std::string header = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\FasTool\\New]\n\"A\"=dword:1\n";
+    const std::string header =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\FasTool\\New]\n\"A\"=dword:1\n";
     struct Case {
         const char* what;
         std::string content;
@@ -486,8 +495,10 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
     };
     const Case cases[] = {
         {"a bad header", "Windows Registry Editor Version 9\n[HKCU\\FasTool]\n", "line 1: not a registry file"},
-        {"a first line of 100,000 bytes", std::string(100000, '\x01') + "\n", "line 1: not a registry file: the first line is \"\\x01\\x01"},
-        {"a hex item of 100,000 bytes", header + "\"B\"=hex:" + std::string(100000, '0') + "\n", "line 5: bad hex data \"0000"},
+        {"a first line of 100,000 bytes", std::string(100000, '\x01') + "\n",
+         "line 1: not a registry file: the first line is \"\\x01\\x01"},
+        {"a hex item of 100,000 bytes", header + "\"B\"=hex:" + std::string(100000, '0') + "\n",
+         "line 5: bad hex data \"0000"},
         {"an empty file", "", "the file is empty"},
         {"bad hex", header + "\"B\"=hex:01,zz,03\n", "line 5: bad hex data \"zz\""},
         {"a truncated line", header + "\"B\"=hex:01,02,\\\n", "line 5: the value is cut short"},
@@ -499,7 +510,8 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
         {"an unclosed key", header + "[HKCU\\FasTool\n", "line 5: a key line must end with ']'"},
         {"a lone surrogate in text data", header + "\"B\"=hex(1):3d,d8,00,00\n",
          "line 5: the text data hold a UTF-16 surrogate without its pair"},
-        {"a lone surrogate in a key name", bytes("\xFF\xFE") + wide(header) + wide("[HKCU\\k") + bytes("\x00\xDC") + wide("]\n"),
+        {"a lone surrogate in a key name",
+         bytes("\xFF\xFE") + wide(header) + wide("[HKCU\\k") + bytes("\x00\xDC") + wide("]\n"),
          "line 5: a UTF-16 surrogate without its pair"},
     };
     const std::string before = tree("FasTool");
@@ -532,17 +544,21 @@ TEST_F(RegToolTest, AHostileImportChangesNoByteAndNamesItsLine)
         {"the root deleted", sound + "[-HKEY_CURRENT_USER]\r\n", "line 6: HKEY_CURRENT_USER itself cannot be deleted"},
         {"the root deleted by its short name", sound + "[-HKCU]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
         {"the root deleted with a backslash", sound + "[-HKCU\\]\r\n", "line 6: HKEY_CURRENT_USER itself cannot"},
-        {"the root deleted with backslashes", sound + "[-hkey_current_user\\\\\\]\r\n", "line 6: HKEY_CURRENT_USER itself"},
-        {"a key path over 260 characters", sound + "[HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
+        {"the root deleted with backslashes", sound + "[-hkey_current_user\\\\\\]\r\n",
+         "line 6: HKEY_CURRENT_USER itself"},
+        {"a key path over 260 characters",
+         sound + "[HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
          "line 6: the key path is longer than 260 characters"},
-        {"a deleted key path over 260 characters", sound + "[-HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
+        {"a deleted key path over 260 characters",
+         sound + "[-HKCU\\" + std::string(200, 'p') + "\\" + std::string(70, 'q') + "]\r\n",
          "line 6: the key path is longer than 260 characters"},
         {"a key name over 255 characters", sound + "[HKCU\\" + std::string(256, 'n') + "]\r\n",
          "line 6: the key name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\" is longer than 255 characters"},
         {"a key path with a NUL", sound + "[HKCU\\FasTool\\Keep" + std::string(1, '\0') + "Other]\r\n",
          "line 6: the key path holds a NUL character"},
         {"an empty first key name", sound + "[HKCU\\\\FasTool]\r\n", "line 6: the key path has two backslashes"},
-        {"a value name over 16383 characters", sound + "[HKCU\\FasTool]\r\n\"x\"=dword:1\r\n\"" + std::string(16384, 'v') + "\"=dword:1\r\n",
+        {"a value name over 16383 characters",
+         sound + "[HKCU\\FasTool]\r\n\"x\"=dword:1\r\n\"" + std::string(16384, 'v') + "\"=dword:1\r\n",
          "line 8: the value name \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" is longer than 16383 characters"},
         {"a value name with a NUL", sound + "[HKCU\\FasTool]\r\n\"Top\\0Left\"=dword:1\r\n",
          "line 7: the value name \"Top\\x00Left\" holds a NUL character"},
@@ -636,7 +652,8 @@ TEST_F(RegToolTest, ExportRefusesWhatItCouldNotReadBack)
         {"k\xFE", "Top", Type::DWord, top,
          "Cannot export HKEY_CURRENT_USER\\FasTool\\k\\xFE: its path holds bytes that are not UTF-8 text"},
         {"k", "k\xFE", Type::DWord, top,
-         "Cannot export HKEY_CURRENT_USER\\FasTool\\k: the name of its value \"k\\xFE\" holds bytes that are not UTF-8"},
+         "Cannot export HKEY_CURRENT_USER\\FasTool\\k: the name of its value \"k\\xFE\" holds bytes that are not "
+         "UTF-8"},
         {"k", "Lone", Type::String, bytes("\xED\xA0\x80\0"),
          "Cannot export HKEY_CURRENT_USER\\FasTool\\k: the text of its value \"Lone\" holds bytes that are not UTF-8"},
         {"k", "Latin", Type::MultiString, bytes("caf\xE9\0\0"), "the text of its value \"Latin\" holds bytes"},
@@ -723,7 +740,8 @@ TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
         EXPECT_EQ(run.status, 1) << commands[i].what;
         EXPECT_EQ(run.err.rfind("ERROR: The registry could not be changed: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(commands[i].message), std::string::npos) << commands[i].what << ": " << run.err;
-        EXPECT_NE(run.err.find("the registry file cannot be written. Nothing was changed."), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("the registry file cannot be written. Nothing was changed."), std::string::npos)
+            << run.err;
         EXPECT_EQ(tree("FasTool"), before) << commands[i].what;
     }
     // Without the refusal the same changes are made.

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Checks what the compiler does not: that includes only point down the
+# layers, that Qt stays inside the toolkit, and that no line of code is
+# longer than .clang-format's 120 columns. With --graph it prints, for each
+# layer, how many of its include lines name each layer.
+#
+# The layers, from the bottom: registry (the store), toolkit (the controls
+# over Qt), layout (capture and re-layout), app (the program), tools (the
+# registry tool, over registry only). tests/ and bench/ may use any of them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A allowed=(
+    [registry]="registry"
+    [toolkit]="toolkit"
+    [layout]="layout toolkit registry"
+    [app]="app layout toolkit registry"
+    [tools]="tools registry"
+)
+layers="registry toolkit layout app tools"
+
+if [[ ${1:-} == --graph ]]; then
+    for layer in $layers tests bench; do
+        echo "$layer:"
+        git ls-files "$layer" | grep -E '\.(cpp|h|inc)$' | xargs grep -ohE '^#include "[a-z]+/' |
+            sed -E 's/^#include "([a-z]+)\//\1/' | sort | uniq -c | sort -rn | sed 's/^/   /'
+    done
+    exit 0
+fi
+
+failures=0
+fail() {
+    echo "$1" >&2
+    failures=$((failures + 1))
+}
+
+for layer in $layers; do
+    while IFS= read -r file; do
+        while IFS= read -r line; do
+            target=$(sed -E 's/^[0-9]+:#include "([^"]+)".*/\1/' <<<"${line}")
+            folder=${target%%/*}
+            if [[ $target != */* ]]; then
+                fail "$file:${line%%:*}: \"$target\" does not name its layer's folder"
+            elif [[ " ${allowed[$layer]} " != *" $folder "* ]]; then
+                fail "$file:${line%%:*}: $layer may not include $target"
+            fi
+        done < <(grep -nE '^#include "' "$file" || true)
+        if [[ $layer != toolkit ]] && grep -qE '^#include <Q' "$file"; then
+            fail "$file: a Qt header outside the toolkit"
+        fi
+    done < <(git ls-files "$layer" | grep -E '\.(cpp|h|inc)$')
+done
+
+while IFS= read -r long; do
+    fail "$long: longer than 120 columns"
+done < <(git ls-files '*.cpp' '*.h' | xargs awk 'length($0) > 120 { print FILENAME ":" FNR }')
+
+if ((failures > 0)); then
+    echo "$failures source check(s) failed" >&2
+    exit 1
+fi
+echo "source checks passed: includes point down the layers, Qt stays in toolkit/, lines fit 120 columns"
