@@ -1,0 +1,24 @@
+#pragma once
+
+#include "toolkit/TFont.h"
+#include "toolkit/TForm.h"
+#include "toolkit/TFormDefinition.h"
+
+#include <string>
+#include <vector>
+
+// Making a form's components from its definition: the one place that knows
+// every kind of control, so that the form itself needs none of them.
+namespace toolkit {
+
+TFont fontFrom(const TFontDefinition& definition);
+
+// The handler a definition names; none for an empty or unknown name.
+TNotifyEvent findHandler(const TForm::THandlerTable& handlers, const std::string& name);
+
+// Creates each component, owned by and placed on the form, in the
+// definition's order, with its named handlers bound.
+void loadComponents(TForm& form, const std::vector<TComponentDefinition>& components,
+                    const TForm::THandlerTable& handlers);
+
+}  // namespace toolkit
