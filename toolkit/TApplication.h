@@ -11,9 +11,8 @@
 class TForm;
 
 // The application object: it brings up the windowing system, creates the main
-// form, runs the event loop, and is the one place where handlers are called.
-// No exception ever leaves a handler into the event loop: Dispatch catches it
-// and shows it in the standard error box.
+// form, runs the event loop, and shows what a handler raised (handlers are
+// called through toolkit/Dispatch.h) in the standard error box.
 class TApplication : public TComponent {
 public:
     // Shows an error message to the user; swappable so that tests can record
@@ -57,20 +56,10 @@ public:
 
     TForm* MainForm() const { return mainForm_; }
 
-    // Calls a handler; an exception that leaves it is shown in the error box
-    // and goes no further. While a box is open, a further failure is not
-    // shown: the open box already tells the user, and a drag of the window
-    // border would otherwise stack one box on another.
-    void Dispatch(const std::function<void()>& handler) noexcept;
-
-    // The two halves of Dispatch, for a caller that must know when the
-    // handler is done before the box (and its event loop) is shown: Run calls
-    // the handler and returns what it raised; Report shows that, if anything.
-    static std::exception_ptr Run(const std::function<void()>& handler) noexcept;
-    void Report(const std::exception_ptr& error) noexcept;
-
     // Shows an exception's message in the error box, with "." appended when
-    // its last character sorts after ".".
+    // its last character sorts after ".". While a box is open, a further
+    // failure is not shown: the open box already tells the user, and a drag
+    // of the window border would otherwise stack one box on another.
     void ShowException(const std::exception& error);
 
     // The text the error box shows for a message.
@@ -91,11 +80,3 @@ private:
 
 // The application object of this process, while one exists.
 extern TApplication* Application;
-
-namespace toolkit {
-// Calls a handler through the application's dispatch point (or, with no
-// application, catches and reports on the standard error stream).
-void dispatch(const std::function<void()>& handler) noexcept;
-// Reports what a handler run by TApplication::Run raised, the same way.
-void report(const std::exception_ptr& error) noexcept;
-}

@@ -1,7 +1,7 @@
 #include "toolkit/TButton.h"
 
 #include "toolkit/QtBridge.h"
-#include "toolkit/TApplication.h"
+#include "toolkit/Dispatch.h"
 
 #include <QPushButton>
 

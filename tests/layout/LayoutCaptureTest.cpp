@@ -5,6 +5,7 @@
 #include "tests/support/HiveForTest.h"
 #include "tests/support/OtherConnection.h"
 #include "tests/support/QtTestSupport.h"
+#include "toolkit/Dispatch.h"
 #include "toolkit/TApplication.h"
 #include "app/TForm1.h"
 #include "registry/TRegistry.h"
@@ -371,8 +372,8 @@ TEST(ErrorBox, ShowsTheMessageWithAFullStopAfterALetterAndTheProgramCarriesOn)
     for (const Case& c : cases) {
         errorBoxes().clear();
         bool after = false;
-        Application->Dispatch([&] { throw ERegistryException(c.message); });
-        Application->Dispatch([&] { after = true; });
+        toolkit::dispatch([&] { throw ERegistryException(c.message); });
+        toolkit::dispatch([&] { after = true; });
         EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.shown});
         EXPECT_TRUE(after);
     }
