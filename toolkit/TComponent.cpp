@@ -1,7 +1,6 @@
 #include "toolkit/TComponent.h"
 
 #include <algorithm>
-#include <cctype>
 
 TComponent::TComponent(TComponent* AOwner) : owner_(AOwner)
 {
@@ -27,11 +26,7 @@ const TClassInfo& TComponent::StaticClassInfo()
 TComponent* TComponent::FindComponent(std::string_view name) const
 {
     for (TComponent* component : components_) {
-        const std::string& own = component->Name();
-        if (own.size() == name.size() &&
-            std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            }))
+        if (SameIdentifier(component->Name(), name))
             return component;
     }
     return nullptr;

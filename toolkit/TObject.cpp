@@ -9,9 +9,7 @@ const TClassInfo& TObject::StaticClassInfo()
     return info;
 }
 
-namespace {
-
-bool sameName(std::string_view a, std::string_view b)
+bool SameIdentifier(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -22,13 +20,11 @@ bool sameName(std::string_view a, std::string_view b)
     return true;
 }
 
-}  // namespace
-
 const TPropInfo* GetPropInfo(const TObject& object, std::string_view name)
 {
     for (const TClassInfo* info = &object.ClassInfo(); info; info = info->Parent) {
         for (const TPropInfo& property : info->Properties) {
-            if (sameName(property.Name, name))
+            if (SameIdentifier(property.Name, name))
                 return &property;
         }
     }

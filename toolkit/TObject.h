@@ -39,6 +39,10 @@ public:
 // The property probe: the published property `name` of the object's class,
 // inherited ones included, compared without regard to case; null when the
 // class publishes no property of that name.
+// Names of components and properties are identifiers, compared as the class
+// library compares them: ASCII letters without regard to case.
+bool SameIdentifier(std::string_view a, std::string_view b);
+
 const TPropInfo* GetPropInfo(const TObject& object, std::string_view name);
 
 // Generic access through a probe's answer.
