@@ -13,7 +13,7 @@
 #include "toolkit/TStatusBar.h"
 #include "toolkit/TStringGrid.h"
 
-#include "layout/LayoutRecords.h"
+#include "layout/LayoutFields.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 #include "bench/StorePass.h"
 
+#include "layout/LayoutRecords.h"
 #include "registry/TRegistry.h"
 
 #include <string>
@@ -8,6 +9,8 @@
 namespace bench {
 
 namespace {
+
+using namespace layout;
 
 struct Record {
     const char* name;
@@ -30,33 +33,33 @@ const std::vector<Record> kRecords = {
 void writeTree(reg::Service& hive)
 {
     TRegistry registry(hive);
-    registry.DeleteKey("FormAutoSize");
-    registry.CreateKey("FormAutoSize");
+    registry.DeleteKey(kKeyName);
+    registry.CreateKey(kKeyName);
     for (const Record& record : kRecords) {
-        registry.OpenKey("FormAutoSize", false);
+        registry.OpenKey(kKeyName, false);
         registry.OpenKey(record.name, true);
-        for (const char* value : {"Top", "Left", "Width", "Height"})
+        for (const char* value : {kTop, kLeft, kWidth, kHeight})
             registry.WriteInteger(value, 64);
         if (record.font) {
-            registry.WriteInteger("FontSize", 12);
-            registry.WriteInteger("FontHeight", -16);
+            registry.WriteInteger(kFontSize, 12);
+            registry.WriteInteger(kFontHeight, -16);
         }
         if (record.panels) {
-            registry.OpenKey("Panels", true);
+            registry.OpenKey(kPanels, true);
             for (int i = 0; i < record.panels; ++i)
                 registry.WriteInteger(std::to_string(i), 100);
         }
         if (record.columns) {
-            registry.OpenKey("Columns", true);
+            registry.OpenKey(kColumns, true);
             for (int i = 0; i < record.columns; ++i) {
                 const std::string n = std::to_string(i);
-                for (const char* value : {"Width", "FontSize", "FontHeight", "TitleFontSize", "TitleFontHeight"})
+                for (const char* value : {kWidth, kFontSize, kFontHeight, kTitleFontSize, kTitleFontHeight})
                     registry.WriteInteger(value + n, 64);
             }
         }
         if (record.gridDefaults) {
-            registry.WriteInteger("DefaultColWidth", 64);
-            registry.WriteInteger("DefaultRowHeight", 24);
+            registry.WriteInteger(kDefaultColWidth, 64);
+            registry.WriteInteger(kDefaultRowHeight, 24);
         }
         registry.CloseKey();
     }
@@ -67,23 +70,23 @@ RecordMap recordMap()
 {
     RecordMap records;
     for (const Record& record : kRecords) {
-        auto& values = records["FormAutoSize\\" + std::string(record.name)];
-        for (const char* value : {"Top", "Left", "Width", "Height"})
+        auto& values = records[std::string(kKeyName) + "\\" + record.name];
+        for (const char* value : {kTop, kLeft, kWidth, kHeight})
             values[value] = 64;
         if (record.font) {
-            values["FontSize"] = 12;
-            values["FontHeight"] = -16;
+            values[kFontSize] = 12;
+            values[kFontHeight] = -16;
         }
         for (int i = 0; i < record.panels; ++i)
-            records["FormAutoSize\\" + std::string(record.name) + "\\Panels"][std::to_string(i)] = 100;
+            records[std::string(kKeyName) + "\\" + record.name + "\\" + kPanels][std::to_string(i)] = 100;
         for (int i = 0; i < record.columns; ++i) {
-            auto& columns = records["FormAutoSize\\" + std::string(record.name) + "\\Columns"];
-            for (const char* value : {"Width", "FontSize", "FontHeight", "TitleFontSize", "TitleFontHeight"})
+            auto& columns = records[std::string(kKeyName) + "\\" + record.name + "\\" + kColumns];
+            for (const char* value : {kWidth, kFontSize, kFontHeight, kTitleFontSize, kTitleFontHeight})
                 columns[value + std::to_string(i)] = 64;
         }
         if (record.gridDefaults) {
-            values["DefaultColWidth"] = 64;
-            values["DefaultRowHeight"] = 24;
+            values[kDefaultColWidth] = 64;
+            values[kDefaultRowHeight] = 24;
         }
     }
     return records;
@@ -104,29 +107,29 @@ int readPass(const RecordMap& records, std::int64_t& sum)
         ++reads;
     };
     for (const Record& record : kRecords) {
-        path = std::string("FormAutoSize\\") + record.name;
+        path = std::string(kKeyName) + "\\" + record.name;
         if (!open(path))
             continue;
-        for (const char* value : {"Top", "Left", "Width", "Height"})
+        for (const char* value : {kTop, kLeft, kWidth, kHeight})
             read(value);
         if (record.font)
-            read("FontHeight");
+            read(kFontHeight);
         if (record.panels) {
-            open(path + "\\Panels");
+            open(path + "\\" + kPanels);
             for (int i = 0; i < record.panels; ++i)
                 read(std::to_string(i));
         }
         if (record.columns) {
-            open(path + "\\Columns");
+            open(path + "\\" + kColumns);
             for (int i = 0; i < record.columns; ++i) {
                 const std::string n = std::to_string(i);
-                for (const char* value : {"Width", "FontHeight", "TitleFontHeight"})
+                for (const char* value : {kWidth, kFontHeight, kTitleFontHeight})
                     read(value + n);
             }
         }
         if (record.gridDefaults) {
-            read("DefaultColWidth");
-            read("DefaultRowHeight");
+            read(kDefaultColWidth);
+            read(kDefaultRowHeight);
         }
     }
     return reads;
@@ -143,28 +146,28 @@ int readPass(reg::Service& hive, std::int64_t& sum)
     TRegistry registry(hive, reg::kRead);
     registry.SetRootKey(reg::Key::CurrentUser);
     for (const Record& record : kRecords) {
-        if (!registry.OpenKeyReadOnly(std::string("FormAutoSize\\") + record.name))
+        if (!registry.OpenKeyReadOnly(std::string(kKeyName) + "\\" + record.name))
             continue;
-        for (const char* value : {"Top", "Left", "Width", "Height"})
+        for (const char* value : {kTop, kLeft, kWidth, kHeight})
             read(registry, value);
         if (record.font)
-            read(registry, "FontHeight");
+            read(registry, kFontHeight);
         if (record.panels) {
-            registry.OpenKeyReadOnly("Panels");
+            registry.OpenKeyReadOnly(kPanels);
             for (int i = 0; i < record.panels; ++i)
                 read(registry, std::to_string(i));
         }
         if (record.columns) {
-            registry.OpenKeyReadOnly("Columns");
+            registry.OpenKeyReadOnly(kColumns);
             for (int i = 0; i < record.columns; ++i) {
                 const std::string n = std::to_string(i);
-                for (const char* value : {"Width", "FontHeight", "TitleFontHeight"})
+                for (const char* value : {kWidth, kFontHeight, kTitleFontHeight})
                     read(registry, value + n);
             }
         }
         if (record.gridDefaults) {
-            read(registry, "DefaultColWidth");
-            read(registry, "DefaultRowHeight");
+            read(registry, kDefaultColWidth);
+            read(registry, kDefaultRowHeight);
         }
         registry.CloseKey();
     }

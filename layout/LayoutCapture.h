@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/LayoutFields.h"
 #include "layout/LayoutRecords.h"
 
 #include <chrono>

@@ -5,8 +5,6 @@
 // it, holding double-word values, with the status bar's panel widths in a
 // "Panels" subkey and a data grid's columns in a "Columns" subkey.
 
-#include "toolkit/TObject.h"
-
 #include <cstdint>
 #include <string>
 
@@ -36,15 +34,5 @@ inline constexpr const char* kDefaultRowHeightProperty = "DefaultRowHeight";
 
 // A per-item value name: the name followed by the index in decimal.
 inline std::string indexed(const char* name, int index) { return name + std::to_string(index); }
-
-// The fields a window keeps for its layout: the store key name, the answer of
-// the latest property probe, and the reference geometry taken at creation.
-struct LayoutFields {
-    std::string& KeyName;
-    const TPropInfo*& PropInfo;
-    std::int32_t& RefWidth;
-    std::int32_t& RefHeight;
-    std::int32_t& RefPixelsPerInch;
-};
 
 }  // namespace layout
