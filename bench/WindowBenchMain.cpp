@@ -3,6 +3,7 @@
 #include "registry/RegistryService.h"
 #include "registry/SqliteHive.h"
 #include "toolkit/TApplication.h"
+#include "tests/support/PinnedScreen.h"
 #include "toolkit/TScreen.h"
 
 #include <benchmark/benchmark.h>

@@ -10,8 +10,6 @@
 
 namespace {
 
-int pixelHeight(const TFont& font) { return font.Height() < 0 ? -font.Height() : font.Height(); }
-
 // The screen as Qt reports it. Text is measured only by controls, which need
 // the application; a font can be made before it, so the pixels-per-inch
 // answers like a 96 pixels-per-inch screen until then.
@@ -55,23 +53,4 @@ TScreen& Screen()
     if (auto& screen = pinned())
         return *screen;
     return real;
-}
-
-TPinnedScreen::TPinnedScreen(int pixelsPerInch, int textHeight, TFrameMetrics frame)
-    : pixelsPerInch_(pixelsPerInch), textHeight_(textHeight), frame_(frame)
-{
-}
-
-int TPinnedScreen::TextHeight(const TFont& font) const { return MulDiv(pixelHeight(font), textHeight_, 19); }
-
-int TPinnedScreen::TextWidth(const TFont& font, const std::string& text) const
-{
-    return MulDiv(static_cast<int>(text.size()) * pixelHeight(font), 28, 57);
-}
-
-TFont TPinnedScreen::StatusBarFont() const
-{
-    TFont font("DejaVu Sans", -MulDiv(9, pixelsPerInch_, 72), DEFAULT_CHARSET, clBtnText);
-    font.SetPixelsPerInch(pixelsPerInch_);
-    return font;
 }

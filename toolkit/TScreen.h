@@ -18,8 +18,9 @@ struct TFrameMetrics {
 
 // What the toolkit measures of the screen: its pixels-per-inch, how tall and
 // wide text comes out, the system's status-bar font and the window frame.
-// Every measurement comes from here, so that tests can pin the screen
-// (Pin) and get the same numbers on any machine.
+// Every measurement comes from here, so that tests and benchmarks can pin
+// the screen (Pin; tests/support/PinnedScreen.h has one of fixed metrics)
+// and get the same numbers on any machine.
 class TScreen {
 public:
     virtual ~TScreen() = default;
@@ -40,24 +41,3 @@ public:
 
 // The screen in use: the pinned one, or the real screen.
 TScreen& Screen();
-
-// A screen of fixed metrics. Text height is proportional to the font's pixel
-// height, `textHeight` for a 19-pixel font (the definition's window font);
-// text is 28/57 of the pixel height wide per character, so "Label1" in a
-// 19-pixel font is 56 wide. The status-bar font is 9 points; the frame is the
-// platform's sizeable frame unless another is given.
-class TPinnedScreen final : public TScreen {
-public:
-    explicit TPinnedScreen(int pixelsPerInch = 96, int textHeight = 24, TFrameMetrics frame = {4, 23, 4, 4});
-
-    int PixelsPerInch() const override { return pixelsPerInch_; }
-    int TextHeight(const TFont& font) const override;
-    int TextWidth(const TFont& font, const std::string& text) const override;
-    TFont StatusBarFont() const override;
-    std::optional<TFrameMetrics> WindowFrame() const override { return frame_; }
-
-private:
-    int pixelsPerInch_;
-    int textHeight_;
-    TFrameMetrics frame_;
-};

@@ -6,6 +6,7 @@
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/RecordedValues.h"
 #include "app/TForm1.h"
+#include "tests/support/PinnedScreen.h"
 #include "toolkit/TScreen.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 
 #include "tests/support/QtTestSupport.h"
 #include "toolkit/TApplication.h"
+#include "tests/support/PinnedScreen.h"
 #include "toolkit/TScreen.h"
 #include "tests/support/TempDir.h"
 
