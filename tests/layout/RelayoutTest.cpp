@@ -8,6 +8,7 @@
 #include "layout/Relayout.h"
 #include "toolkit/TApplication.h"
 #include "app/TForm1.h"
+#include "registry/ERegistryException.h"
 #include "registry/SqliteHive.h"
 #include "registry/TRegistry.h"
 
@@ -143,7 +144,9 @@ TEST_F(RelayoutTest, TwiceTheSizeDoublesEveryValue)
     }
     EXPECT_EQ(now.at("StatusBar1\\Top"), 1173 - 58);
     EXPECT_EQ(now.at("StatusBar1\\Width"), 1592);
-    EXPECT_EQ(now.at("Edit1\\Height"), Screen().TextHeight(form->Edit1->Font()) + TEdit::kBorderAllowance);
+    // The doubled font, -38, is 38 * 24/19 = 48 high on the pinned screen,
+    // and the border adds 8.
+    EXPECT_EQ(now.at("Edit1\\Height"), 56);
 }
 
 TEST_F(RelayoutTest, AnySequenceOfSizesEndingAtTheReferenceRestoresEveryValue)
@@ -307,6 +310,30 @@ TEST_F(RelayoutTest, WithoutReferenceValuesNothingIsDividedByZero)
     std::int32_t zero1 = 0, zero2 = 0, zero3 = 0;
     layout::Relayout(*form, {keyName, propInfo, zero1, zero2, zero3});
     EXPECT_EQ(held(*form), before);
+}
+
+// A font height and a default column width are read before the references
+// are tested, so a record that lacks one is reported even when the window has
+// no reference size to scale by.
+TEST_F(RelayoutTest, WithoutReferenceValuesAMissingFontHeightOrColumnWidthStillRaises)
+{
+    const struct {
+        const char* record;
+        const char* value;
+    } cases[] = {{"Button1", "FontHeight"}, {"StringGrid1", "DefaultColWidth"}};
+    for (const auto& c : cases) {
+        const auto form = createWindow();
+        damage([&](reg::Service& s, Key k) { s.deleteValue(k, c.value); }, c.record);
+        std::string keyName = "FormAutoSize";
+        const TPropInfo* propInfo = nullptr;
+        std::int32_t zero1 = 0, zero2 = 0, zero3 = 0;
+        try {
+            layout::Relayout(*form, {keyName, propInfo, zero1, zero2, zero3});
+            ADD_FAILURE() << c.value << ": no failure";
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Failed to get data for '") + c.value + "'");
+        }
+    }
 }
 
 TEST_F(RelayoutTest, ASizeChangeOfTheShownWindowRunsAPass)

@@ -137,14 +137,16 @@ TEST_F(FormTest, LabelAndEditFitThemselvesToANewFontOnly)
     EXPECT_EQ(label.Height(), 24);
     label.SetBounds(64, 112, 30, 12);  // a size given is kept
     EXPECT_EQ(label.Width(), 30);
+    // On the pinned screen six characters of a 9-pixel font are 6 * 9 * 28/57
+    // wide and the text 9 * 24/19 high, each rounded.
     label.Font().SetHeight(-9);
-    EXPECT_EQ(label.Width(), Screen().TextWidth(label.Font(), "Label1"));
-    EXPECT_EQ(label.Height(), Screen().TextHeight(label.Font()));
+    EXPECT_EQ(label.Width(), 27);
+    EXPECT_EQ(label.Height(), 11);
 
     auto& edit = add<TEdit>("Edit1", 88, 144, 121, 5);
     EXPECT_EQ(edit.Height(), 5);
     edit.Font().SetHeight(-19);
-    EXPECT_EQ(edit.Height(), 24 + TEdit::kBorderAllowance);
+    EXPECT_EQ(edit.Height(), 32);  // the text's 24 and the border's 8
     EXPECT_EQ(edit.Width(), 121);
 }
 
