@@ -52,10 +52,9 @@ public:
     };
 
     // The key a path names, from the current key or the root.
-    std::shared_ptr<Node> find(const std::string& path, bool& baseAlive) const
+    std::shared_ptr<Node> find(const std::string& path) const
     {
         std::shared_ptr<Node> node = base(path);
-        baseAlive = node->alive;
         if (!node->alive)
             return nullptr;
         for (const std::string& name : names(path)) {
@@ -207,15 +206,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Model model;
     Input in(data, size);
     for (int step = 0; step < 64 && in.more(); ++step) {
-        const std::uint8_t op = in.byte() % 9;
+        const std::uint8_t op = in.byte() % 10;
         const std::string where = path(in);
         const std::string name = in.pick(kValues);
         std::string got, expected;
-        bool baseAlive = true;
         switch (op) {
         case 0: {
             got = registry.KeyExists(where) ? "yes" : "no";
-            expected = reachable(where) && model.find(where, baseAlive) ? "yes" : "no";
+            expected = reachable(where) && model.find(where) ? "yes" : "no";
             break;
         }
         case 1: {
@@ -232,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             got = (readOnly ? registry.OpenKeyReadOnly(where) : registry.OpenKey(where, canCreate)) ? "opened" : "not";
             auto node = !reachable(where)              ? nullptr
                         : canCreate && !where.empty() ? model.make(where)
-                                                      : model.find(where, baseAlive);
+                                                      : model.find(where);
             if (node)
                 model.current = Model::Current{node, !readOnly};
             expected = node ? "opened" : "not";
@@ -240,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 5: {
             got = registry.DeleteKey(where) ? "deleted" : "not";
-            auto node = reachable(where) ? model.find(where, baseAlive) : nullptr;
+            auto node = reachable(where) ? model.find(where) : nullptr;
             expected = node && model.remove(node) ? "deleted" : "not";
             break;
         }
@@ -283,15 +281,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         }
+        case 8: {
+            // Closing, with a key open or none, and whether the key is still
+            // there or was deleted beneath the handle.
+            registry.CloseKey();
+            model.current.reset();
+            got = expected = "closed";
+            break;
+        }
         default: {
             // A raw value of another kind or size, as another program might leave.
             const reg::Type type =
                 in.pick(std::vector<reg::Type>{reg::Type::DWord, reg::Type::String, reg::Type::Binary});
             const std::string bytes(in.byte() % 9, static_cast<char>(in.byte()));
             if (registry.CurrentKey() == reg::Key::Null) {
-                registry.CloseKey();
-                model.current.reset();
-                got = expected = "closed";
+                got = expected = "no key open";
                 break;
             }
             const reg::Result result = hive.setValue(registry.CurrentKey(), name, type, bytes.data(),
