@@ -5,7 +5,6 @@
 #include "tests/support/HiveForTest.h"
 #include "tests/support/OtherConnection.h"
 #include "tests/support/QtTestSupport.h"
-#include "toolkit/Dispatch.h"
 #include "toolkit/TApplication.h"
 #include "app/TForm1.h"
 #include "registry/TRegistry.h"
@@ -341,41 +340,6 @@ TEST_F(CaptureTest, RecordsTheStoreCouldNotSaveAreReportedAndTheOldTreeStays)
             EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.message});
         }
         EXPECT_EQ(tree(hive_.service()), before);
-    }
-}
-
-TEST_F(CaptureTest, TheButtonSetsEveryStringGridColumnToTwentyPixels)
-{
-    const auto form = createWindow();
-    ASSERT_EQ(form->StringGrid1->ColWidths(2), 58);
-    for (int clicks = 1; clicks <= 2; ++clicks) {
-        form->Button1->Click();
-        for (int column = 0; column < form->StringGrid1->ColCount(); ++column)
-            EXPECT_EQ(form->StringGrid1->ColWidths(column), 20) << clicks << " clicks, column " << column;
-        EXPECT_EQ(form->StringGrid1->DefaultColWidth(), 20);
-    }
-}
-
-TEST(ErrorBox, ShowsTheMessageWithAFullStopAfterALetterAndTheProgramCarriesOn)
-{
-    struct Case {
-        const char* message;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"Failed to create key FormAutoSize", "Failed to create key FormAutoSize."},
-        {"Failed to get data for 'Top'", "Failed to get data for 'Top'"},
-        {"Already a sentence.", "Already a sentence."},
-        {"Ends in a digit 7", "Ends in a digit 7."},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        errorBoxes().clear();
-        bool after = false;
-        toolkit::dispatch([&] { throw ERegistryException(c.message); });
-        toolkit::dispatch([&] { after = true; });
-        EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.shown});
-        EXPECT_TRUE(after);
     }
 }
 

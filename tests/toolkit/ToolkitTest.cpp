@@ -2,6 +2,7 @@
 // with the definition's metrics.
 
 #include "tests/support/QtTestSupport.h"
+#include "toolkit/Dispatch.h"
 #include "toolkit/TDBGrid.h"
 #include "toolkit/TEdit.h"
 #include "toolkit/TForm.h"
@@ -20,6 +21,7 @@
 
 #include <climits>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -215,6 +217,29 @@ TEST_F(FormTest, AStatusBarPaintsPanelsOfAnyWidth)
         bar.Panels()[1]->SetWidth(width);
         const QImage picture = bar.Widget()->grab().toImage();
         EXPECT_EQ(picture.width(), bar.Width()) << width;
+    }
+}
+
+TEST(ErrorBox, ShowsTheMessageWithAFullStopAfterALetterAndTheProgramCarriesOn)
+{
+    struct Case {
+        const char* message;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Failed to create key FormAutoSize", "Failed to create key FormAutoSize."},
+        {"Failed to get data for 'Top'", "Failed to get data for 'Top'"},
+        {"Already a sentence.", "Already a sentence."},
+        {"Ends in a digit 7", "Ends in a digit 7."},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        errorBoxes().clear();
+        bool after = false;
+        toolkit::dispatch([&] { throw std::runtime_error(c.message); });
+        toolkit::dispatch([&] { after = true; });
+        EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.shown});
+        EXPECT_TRUE(after);
     }
 }
 
