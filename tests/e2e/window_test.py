@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """The real program under a virtual X server, looked at the way a user would:
 its window on the screen, the records it leaves in the store, and how it
-closes. Usage: window_test.py PATH_TO_FORMAUTOSIZE"""
+closes. Usage: window_test.py PATH_TO_FORMAUTOSIZE PATH_TO_FORMAUTOSIZE_REG"""
 
 import os
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -18,6 +17,7 @@ from xsession import (close_window, find_window, find_windows, pixel, program_en
                       running, scaled, screenshot, start_xvfb, wait_for)
 
 PROGRAM = None
+TOOL = None
 
 
 class WindowTest(unittest.TestCase):
@@ -110,12 +110,13 @@ class WindowTest(unittest.TestCase):
                 wait_for(lambda: white(left + 4, top + h - 4) and not white(left - 3, top + h // 2),
                          "the memo is not at its place at %dx%d" % (width, height))
 
+            def tool(*args):
+                result = subprocess.run([TOOL, *args], env=env, capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
             # Damage Button1's record behind the program's back: the next size
             # change reports it, and the program carries on.
-            db = sqlite3.connect(hive, timeout=10)
-            db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = "
-                       "(SELECT id FROM keys WHERE fold = 'button1')")
-            db.commit()
+            tool("delete", "HKCU\\FormAutoSize\\Button1", "/v", "FontHeight", "/f")
             resize(500, 400)
             wait_for(lambda: find_windows(self.conn, "FormAutoSize"), "no error box appeared")
             box = find_windows(self.conn, "FormAutoSize")[0]
@@ -123,10 +124,7 @@ class WindowTest(unittest.TestCase):
             wait_for(lambda: not find_windows(self.conn, "FormAutoSize"), "the error box did not close")
             self.assertIsNone(app.poll())
 
-            db.execute("INSERT INTO vals(key, fold, name, type, data) SELECT id, 'fontheight', 'FontHeight', 4, "
-                       "x'F0FFFFFF' FROM keys WHERE fold = 'button1'")
-            db.commit()
-            db.close()
+            tool("add", "HKCU\\FormAutoSize\\Button1", "/v", "FontHeight", "/t", "REG_DWORD", "/d", "-16", "/f")
             resize(600, 450)
             left, top, w, h = (scaled(600, values[("Shape1", "Left")], 800), scaled(450, values[("Shape1", "Top")], 600),
                                scaled(600, values[("Shape1", "Width")], 800), scaled(450, values[("Shape1", "Height")], 600))
@@ -152,4 +150,5 @@ class WindowTest(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    TOOL = os.path.abspath(sys.argv.pop(1))
     xsession.main()
