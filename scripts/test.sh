@@ -14,7 +14,7 @@ scripts/build.sh
 scripts/build-windows.sh
 scripts/build-checks.sh
 
-ctest --test-dir build-win64 --output-on-failure --timeout 900
+ctest --test-dir "${WIN64_BUILD_DIR:-build-win64}" --output-on-failure --timeout 900
 # A leak found at exit ends the program with 23, not the 1 that the program
 # itself gives when it cannot open its window, so the two are told apart.
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0:exitcode=23" \
