@@ -239,7 +239,11 @@ std::uint64_t fileTimeNow()
     return kUnixEpochIn1601Intervals + static_cast<std::uint64_t>(since / 100);
 }
 
-Result fromSqlite(int rc, bool writing)
+// What a statement or a call does to the hive: only work that may write
+// takes the write lock, and an I/O error in it is one of writing.
+enum class Work { Reading, Writing };
+
+Result fromSqlite(int rc, Work work)
 {
     switch (rc & 0xff) {
     case SQLITE_OK:
@@ -253,7 +257,7 @@ Result fromSqlite(int rc, bool writing)
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_AUTH: return Result::CantOpen;
-    case SQLITE_IOERR: return writing ? Result::CantWrite : Result::CantRead;
+    case SQLITE_IOERR: return work == Work::Writing ? Result::CantWrite : Result::CantRead;
     default: return Result::BadDatabase;
     }
 }
@@ -449,25 +453,25 @@ public:
     // call's changes when it succeeded and undoes them when it did not.
     class CallScope {
     public:
-        CallScope(Impl& hive, bool writing) : hive_(hive), writing_(writing)
+        CallScope(Impl& hive, Work work) : hive_(hive), work_(work)
         {
             // A call that may change the store, whether it then does or is
             // undone, leaves every enumeration cursor behind.
-            if (writing_)
+            if (work_ == Work::Writing)
                 ++hive_.generation;
             begun_ = hive_.ensureOpen();
             if (begun_ != Result::Success)
                 return;
             if (hive_.batchDepth > 0)
-                kind_ = writing_ ? Kind::Savepoint : Kind::None;
+                kind_ = work_ == Work::Writing ? Kind::Savepoint : Kind::None;
             else
                 kind_ = Kind::Transaction;
             if (kind_ == Kind::Savepoint) {
-                begun_ = hive_.run(Savepoint, true);
+                begun_ = hive_.run(Savepoint, Work::Writing);
             } else if (kind_ == Kind::Transaction) {
-                begun_ = hive_.run(writing_ ? BeginImmediate : Begin, writing_);
+                begun_ = hive_.run(work_ == Work::Writing ? BeginImmediate : Begin, work_);
                 if (begun_ == Result::Success && (begun_ = hive_.startView()) != Result::Success)
-                    hive_.run(Rollback, false);
+                    hive_.run(Rollback, Work::Reading);
             }
             if (begun_ != Result::Success)
                 kind_ = Kind::None;
@@ -485,21 +489,21 @@ public:
         Result finish(Result result)
         {
             // What the call looked up before it wrote is not to be kept.
-            if (writing_)
+            if (work_ == Work::Writing)
                 ++hive_.generation;
             const Kind kind = std::exchange(kind_, Kind::None);
             if (kind == Kind::Transaction) {
                 if (result == Result::Success) {
-                    const Result committed = hive_.run(Commit, writing_);
+                    const Result committed = hive_.run(Commit, work_);
                     if (committed == Result::Success)
                         return result;
                     result = committed;
                 }
-                hive_.run(Rollback, false);
+                hive_.run(Rollback, Work::Reading);
             } else if (kind == Kind::Savepoint) {
                 if (result != Result::Success)
-                    hive_.run(RollbackToSavepoint, false);
-                const Result released = hive_.run(Release, true);
+                    hive_.run(RollbackToSavepoint, Work::Reading);
+                const Result released = hive_.run(Release, Work::Writing);
                 if (result == Result::Success && released != Result::Success)
                     result = released;
             }
@@ -509,7 +513,7 @@ public:
     private:
         enum class Kind { None, Transaction, Savepoint };
         Impl& hive_;
-        bool writing_;
+        Work work_;
         Kind kind_ = Kind::None;
         Result begun_ = Result::Success;
     };
@@ -521,7 +525,7 @@ public:
     Result checkSchema();
 
     Statement statement(Sql which);
-    Result run(Sql which, bool writing);
+    Result run(Sql which, Work work);
     // The first step of every transaction: notes the file's data version and,
     // when another connection has changed the file since the tree was last
     // checked, checks it again. BadDatabase while the key tree is damaged.
@@ -615,12 +619,12 @@ Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) co
     const int rc = sqlite3_open_v2(file.c_str(), &connection, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(connection);
-        return fromSqlite(rc, false);
+        return fromSqlite(rc, Work::Reading);
     }
     sqlite3_busy_handler(connection, &Impl::onBusy, const_cast<Impl*>(this));
     if (const int added = addNameFunctions(connection); added != SQLITE_OK) {
         sqlite3_close(connection);
-        return fromSqlite(added, false);
+        return fromSqlite(added, Work::Reading);
     }
     *out = connection;
     return Result::Success;
@@ -688,7 +692,7 @@ Result SqliteHive::Impl::createHiveFile() const
     Result result = openDatabase(temp, &connection);
     if (result == Result::Success) {
         const int rc = execScript(connection, initialisationScript());
-        result = fromSqlite(rc, true);
+        result = fromSqlite(rc, Work::Writing);
         sqlite3_close(connection);
     }
     if (result == Result::Success && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST)
@@ -717,7 +721,7 @@ Result SqliteHive::Impl::checkSchema()
                            -1, &stmt, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt);
-    Result result = fromSqlite(rc, false);
+    Result result = fromSqlite(rc, Work::Reading);
     int version = 0;
     if (rc == SQLITE_ROW) {
         version = sqlite3_column_int(stmt, 1);
@@ -728,7 +732,7 @@ Result SqliteHive::Impl::checkSchema()
     sqlite3_finalize(stmt);
     if (result == Result::Success && version == 1) {
         if (const int refolded = execScript(db, kRefoldScript); refolded != SQLITE_OK) {
-            const Result failed = fromSqlite(refolded, true);
+            const Result failed = fromSqlite(refolded, Work::Writing);
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return failed;
         }
@@ -739,7 +743,9 @@ Result SqliteHive::Impl::checkSchema()
         if (!root.ok())
             return Result::BadDatabase;
         rc = root.bind(1, kRootId).step();
-        result = rc == SQLITE_ROW ? Result::Success : rc == SQLITE_DONE ? Result::BadDatabase : fromSqlite(rc, false);
+        result = rc == SQLITE_ROW    ? Result::Success
+                 : rc == SQLITE_DONE ? Result::BadDatabase
+                                     : fromSqlite(rc, Work::Reading);
     }
     return result;
 }
@@ -753,7 +759,7 @@ Result SqliteHive::Impl::ensureOpen()
     if (path == kInMemory) {
         Result result = openDatabase(path, &db);
         if (result == Result::Success)
-            result = fromSqlite(execScript(db, initialisationScript()), true);
+            result = fromSqlite(execScript(db, initialisationScript()), Work::Writing);
         if (result != Result::Success)
             closeDatabase();
         return result;
@@ -799,12 +805,12 @@ SqliteHive::Impl::Statement SqliteHive::Impl::statement(Sql which)
     return Statement(stmt);
 }
 
-Result SqliteHive::Impl::run(Sql which, bool writing)
+Result SqliteHive::Impl::run(Sql which, Work work)
 {
     Statement stmt = statement(which);
     if (!stmt.ok())
-        return fromSqlite(sqlite3_errcode(db), writing);
-    return fromSqlite(stmt.step(), writing);
+        return fromSqlite(sqlite3_errcode(db), work);
+    return fromSqlite(stmt.step(), work);
 }
 
 Result SqliteHive::Impl::startView()
@@ -812,20 +818,20 @@ Result SqliteHive::Impl::startView()
     {
         Statement version = statement(DataVersion);
         if (!version.ok())
-            return fromSqlite(sqlite3_errcode(db), false);
+            return fromSqlite(sqlite3_errcode(db), Work::Reading);
         const int rc = version.step();
         if (rc != SQLITE_ROW)
-            return fromSqlite(rc, false);
+            return fromSqlite(rc, Work::Reading);
         dataVersion = version.integer(0);
     }
     if (checkedVersion == dataVersion)
         return treeVerdict;
     Statement tree = statement(TreeCheck);
     if (!tree.ok())
-        return fromSqlite(sqlite3_errcode(db), false);
+        return fromSqlite(sqlite3_errcode(db), Work::Reading);
     const int rc = tree.step();
     if (rc != SQLITE_ROW)
-        return fromSqlite(rc, false);
+        return fromSqlite(rc, Work::Reading);
     checkedVersion = dataVersion;
     treeVerdict = tree.integer(0) == 1 ? Result::Success : Result::BadDatabase;
     return treeVerdict;
@@ -835,11 +841,11 @@ Result SqliteHive::Impl::keyAlive(std::int64_t id)
 {
     Statement stmt = statement(KeyAlive);
     if (!stmt.ok())
-        return fromSqlite(sqlite3_errcode(db), false);
+        return fromSqlite(sqlite3_errcode(db), Work::Reading);
     const int rc = stmt.bind(1, id).step();
     if (rc == SQLITE_ROW)
         return Result::Success;
-    return rc == SQLITE_DONE ? Result::KeyDeleted : fromSqlite(rc, false);
+    return rc == SQLITE_DONE ? Result::KeyDeleted : fromSqlite(rc, Work::Reading);
 }
 
 void SqliteHive::Impl::keepCurrent()
@@ -863,7 +869,7 @@ Result SqliteHive::Impl::valuesOf(std::int64_t id, const KeptValues*& values)
         KeptValues loaded;
         Statement rows = statement(ValuesOfKey);
         if (!rows.ok())
-            return fromSqlite(sqlite3_errcode(db), false);
+            return fromSqlite(sqlite3_errcode(db), Work::Reading);
         rows.bind(1, id);
         int rc = SQLITE_DONE;
         int count = 0;
@@ -879,7 +885,7 @@ Result SqliteHive::Impl::valuesOf(std::int64_t id, const KeptValues*& values)
                                        KeptValue{rows.integer(1), std::string(bytes ? bytes : "", size)});
         }
         if (rc != SQLITE_DONE)
-            return fromSqlite(rc, false);
+            return fromSqlite(rc, Work::Reading);
         if (count == 0 && id != kRootId) {
             const Result alive = keyAlive(id);
             if (alive != Result::Success && alive != Result::KeyDeleted)
@@ -932,10 +938,10 @@ Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, s
     }
     Statement stmt = statement(FindChild);
     if (!stmt.ok())
-        return fromSqlite(sqlite3_errcode(db), false);
+        return fromSqlite(sqlite3_errcode(db), Work::Reading);
     const int rc = stmt.bind(1, parent).bind(2, std::string_view(folded)).step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return fromSqlite(rc, false);
+        return fromSqlite(rc, Work::Reading);
     child = rc == SQLITE_ROW ? stmt.integer(0) : kNoChild;
     if (!lookup.empty())
         keptChildren.emplace(std::move(lookup), child);
@@ -973,8 +979,8 @@ Result SqliteHive::Impl::touch(std::int64_t id)
 {
     Statement stmt = statement(Touch);
     if (!stmt.ok())
-        return fromSqlite(sqlite3_errcode(db), true);
-    return fromSqlite(stmt.bind(1, id).bind(2, static_cast<std::int64_t>(fileTimeNow())).step(), true);
+        return fromSqlite(sqlite3_errcode(db), Work::Writing);
+    return fromSqlite(stmt.bind(1, id).bind(2, static_cast<std::int64_t>(fileTimeNow())).step(), Work::Writing);
 }
 
 SqliteHive::Impl::Cursor& SqliteHive::Impl::cursorOf(Key key, bool subkeys)
@@ -1038,7 +1044,7 @@ Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access,
     if (pathTooLong(subKey))
         return Result::MoreData;
 
-    Impl::CallScope call(*impl_, true);
+    Impl::CallScope call(*impl_, Work::Writing);
     std::int64_t id = 0;
     std::vector<std::string_view> names;
     if (const Result started = impl_->startPathCall(call, parent, subKey, id, names); started != Result::Success)
@@ -1055,14 +1061,14 @@ Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access,
         if (found == Result::FileNotFound) {
             Impl::Statement insert = impl_->statement(InsertKey);
             if (!insert.ok())
-                return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
+                return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Writing));
             const int rc = insert.bind(1, id)
                                .bind(2, names[i])
                                .bind(3, fold(names[i]))
                                .bind(4, static_cast<std::int64_t>(fileTimeNow()))
                                .step();
             if (rc != SQLITE_DONE)
-                return call.finish(fromSqlite(rc, true));
+                return call.finish(fromSqlite(rc, Work::Writing));
             child = sqlite3_last_insert_rowid(impl_->db);
             if (const Result touched = impl_->touch(id); touched != Result::Success)
                 return call.finish(touched);
@@ -1089,7 +1095,7 @@ Result SqliteHive::openKey(Key parent, std::string_view subKey, Access access, K
     if (pathTooLong(subKey))
         return Result::MoreData;
 
-    Impl::CallScope call(*impl_, false);
+    Impl::CallScope call(*impl_, Work::Reading);
     std::int64_t id = 0;
     std::vector<std::string_view> names;
     Result found = impl_->startPathCall(call, parent, subKey, id, names);
@@ -1113,7 +1119,7 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
     if (pathTooLong(subKey))
         return Result::MoreData;
 
-    Impl::CallScope call(*impl_, true);
+    Impl::CallScope call(*impl_, Work::Writing);
     std::int64_t id = 0;
     std::vector<std::string_view> names;
     if (const Result started = impl_->startPathCall(call, parent, subKey, id, names); started != Result::Success)
@@ -1126,26 +1132,26 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
     {
         Impl::Statement children = impl_->statement(HasChild);
         if (!children.ok())
-            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         const int rc = children.bind(1, id).step();
         if (rc == SQLITE_ROW)
             return call.finish(Result::AccessDenied);
         if (rc != SQLITE_DONE)
-            return call.finish(fromSqlite(rc, false));
+            return call.finish(fromSqlite(rc, Work::Reading));
     }
     std::int64_t owner = 0;
     {
         Impl::Statement parentOf = impl_->statement(ParentOf);
         if (!parentOf.ok() || parentOf.bind(1, id).step() != SQLITE_ROW)
-            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         owner = parentOf.integer(0);
     }
     for (const Sql sql : {DeleteValuesOf, DeleteKeyRow}) {
         Impl::Statement remove = impl_->statement(sql);
         if (!remove.ok())
-            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Writing));
         if (const int rc = remove.bind(1, id).step(); rc != SQLITE_DONE)
-            return call.finish(fromSqlite(rc, true));
+            return call.finish(fromSqlite(rc, Work::Writing));
     }
     return call.finish(impl_->touch(owner));
 }
@@ -1156,13 +1162,13 @@ Result SqliteHive::setValue(Key key, std::string_view name, Type type, const voi
     if (utf16Length(name) > kMaxValueNameLength || (!data && size))
         return Result::InvalidParameter;
 
-    Impl::CallScope call(*impl_, true);
+    Impl::CallScope call(*impl_, Work::Writing);
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kSetValue, id); started != Result::Success)
         return call.finish(started);
     Impl::Statement upsert = impl_->statement(UpsertValue);
     if (!upsert.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Writing));
     const int rc = upsert.bind(1, id)
                        .bind(2, fold(name))
                        .bind(3, name)
@@ -1170,7 +1176,7 @@ Result SqliteHive::setValue(Key key, std::string_view name, Type type, const voi
                        .bindBlob(5, data, size)
                        .step();
     if (rc != SQLITE_DONE)
-        return call.finish(fromSqlite(rc, true));
+        return call.finish(fromSqlite(rc, Work::Writing));
     return call.finish(impl_->touch(id));
 }
 
@@ -1184,7 +1190,7 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
     if (utf16Length(name) > kMaxValueNameLength)
         return Result::FileNotFound;
 
-    Impl::CallScope call(*impl_, false);
+    Impl::CallScope call(*impl_, Work::Reading);
     if (call.begun() != Result::Success)
         return call.begun();
     // A value found proves its key alive, which saves the hot path a query.
@@ -1208,14 +1214,14 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
     }
     Impl::Statement select = impl_->statement(SelectValue);
     if (!select.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
     const int rc = select.bind(1, id).bind(2, fold(name)).step();
     if (rc == SQLITE_DONE) {
         const Result alive = id == kRootId ? Result::Success : impl_->keyAlive(id);
         return call.finish(alive == Result::Success ? Result::FileNotFound : alive);
     }
     if (rc != SQLITE_ROW)
-        return call.finish(fromSqlite(rc, false));
+        return call.finish(fromSqlite(rc, Work::Reading));
     if (type)
         *type = static_cast<Type>(select.integer(0));
     return call.finish(copyData(select.blob(1), select.bytes(1), data, size));
@@ -1226,15 +1232,15 @@ Result SqliteHive::deleteValue(Key key, std::string_view name)
     name = untilNul(name);
     if (utf16Length(name) > kMaxValueNameLength)
         return Result::FileNotFound;
-    Impl::CallScope call(*impl_, true);
+    Impl::CallScope call(*impl_, Work::Writing);
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kSetValue, id); started != Result::Success)
         return call.finish(started);
     Impl::Statement remove = impl_->statement(DeleteValue);
     if (!remove.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), true));
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Writing));
     if (const int rc = remove.bind(1, id).bind(2, fold(name)).step(); rc != SQLITE_DONE)
-        return call.finish(fromSqlite(rc, true));
+        return call.finish(fromSqlite(rc, Work::Writing));
     if (sqlite3_changes(impl_->db) == 0)
         return call.finish(Result::FileNotFound);
     return call.finish(impl_->touch(id));
@@ -1242,17 +1248,17 @@ Result SqliteHive::deleteValue(Key key, std::string_view name)
 
 Result SqliteHive::enumKey(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen)
 {
-    Impl::CallScope call(*impl_, false);
+    Impl::CallScope call(*impl_, Work::Reading);
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kEnumerateSubKeys, id); started != Result::Success)
         return call.finish(started);
     Impl::Cursor& cursor = impl_->cursorOf(key, true);
     Impl::Statement nth = impl_->positioned(cursor, index, id, NthChild, ChildFrom, ChildAfter);
     if (!nth.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
     const int rc = nth.step();
     if (rc != SQLITE_ROW)
-        return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, false));
+        return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, Work::Reading));
     impl_->advance(cursor, index, nth, 1);
     return call.finish(copyName(nth.text(0), name, nameLen));
 }
@@ -1262,17 +1268,17 @@ Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint
 {
     if (data && !dataSize)
         return Result::InvalidParameter;
-    Impl::CallScope call(*impl_, false);
+    Impl::CallScope call(*impl_, Work::Reading);
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kQueryValue, id); started != Result::Success)
         return call.finish(started);
     Impl::Cursor& cursor = impl_->cursorOf(key, false);
     Impl::Statement nth = impl_->positioned(cursor, index, id, NthValue, ValueFrom, ValueAfter);
     if (!nth.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
     const int rc = nth.step();
     if (rc != SQLITE_ROW)
-        return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, false));
+        return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, Work::Reading));
     impl_->advance(cursor, index, nth, 3);
     // As the platform does: when the name or the data does not fit, the type
     // and the data's size are still reported and the name's length is not.
@@ -1296,7 +1302,7 @@ Result SqliteHive::queryInfoKey(Key key, KeyInfo* info)
 {
     if (!info)
         return Result::InvalidParameter;
-    Impl::CallScope call(*impl_, false);
+    Impl::CallScope call(*impl_, Work::Reading);
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kQueryValue, id); started != Result::Success)
         return call.finish(started);
@@ -1304,14 +1310,14 @@ Result SqliteHive::queryInfoKey(Key key, KeyInfo* info)
     {
         Impl::Statement children = impl_->statement(ChildInfo);
         if (!children.ok() || children.bind(1, id).step() != SQLITE_ROW)
-            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         found.subKeys = static_cast<std::uint32_t>(children.integer(0));
         found.maxSubKeyLen = static_cast<std::uint32_t>(children.integer(1));
     }
     {
         Impl::Statement values = impl_->statement(ValueInfo);
         if (!values.ok() || values.bind(1, id).step() != SQLITE_ROW)
-            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         found.values = static_cast<std::uint32_t>(values.integer(0));
         found.maxValueNameLen = static_cast<std::uint32_t>(values.integer(1));
         found.maxValueLen = static_cast<std::uint32_t>(values.integer(2));
@@ -1319,7 +1325,7 @@ Result SqliteHive::queryInfoKey(Key key, KeyInfo* info)
     {
         Impl::Statement written = impl_->statement(Written);
         if (!written.ok() || written.bind(1, id).step() != SQLITE_ROW)
-            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), false));
+            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         found.lastWriteTime = static_cast<std::uint64_t>(written.integer(0));
     }
     *info = found;
@@ -1334,14 +1340,15 @@ Result SqliteHive::beginBatch(BatchMode mode)
         // A batch that will write takes the write lock now: taking it later,
         // while holding a read lock, could deadlock with another writer and
         // would have to fail halfway through the batch.
-        const bool writing = mode == BatchMode::Write;
-        if (const Result begun = impl_->run(writing ? BeginImmediate : Begin, writing); begun != Result::Success)
+        const Work work = mode == BatchMode::Write ? Work::Writing : Work::Reading;
+        if (const Result begun = impl_->run(work == Work::Writing ? BeginImmediate : Begin, work);
+            begun != Result::Success)
             return begun;
         if (const Result viewed = impl_->startView(); viewed != Result::Success) {
-            impl_->run(Rollback, false);
+            impl_->run(Rollback, Work::Reading);
             return viewed;
         }
-        impl_->readingBatch = !writing;
+        impl_->readingBatch = work == Work::Reading;
     }
     ++impl_->batchDepth;
     return Result::Success;
@@ -1359,9 +1366,9 @@ Result SqliteHive::endBatch()
         return Result::Success;
     // Whether it commits or is rolled back, the next call sees another state.
     ++impl_->generation;
-    const Result committed = impl_->run(Commit, true);
+    const Result committed = impl_->run(Commit, Work::Writing);
     if (committed != Result::Success)
-        impl_->run(Rollback, false);
+        impl_->run(Rollback, Work::Reading);
     return committed;
 }
 
