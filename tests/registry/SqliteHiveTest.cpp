@@ -388,6 +388,52 @@ TEST(SqliteHive, AFileThatIsNotAUsableHiveGivesErrorsAndIsLeftAlone)
     EXPECT_TRUE(::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
+// Another program may alter the tables so that what a call asks of them
+// cannot even be put as a query. Each call that needs the missing column
+// answers BadDatabase, inside a batch as outside one, and writes nothing;
+// the keys, which lack nothing, can still be opened.
+TEST(SqliteHive, ACallTheAlteredTablesCannotAnswerGivesBadDatabaseAndWritesNothing)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    {
+        reg::SqliteHive hive(path);
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest", true));
+        registry.WriteInteger("Top", 1);
+    }
+    ASSERT_EQ(runSql(path, "ALTER TABLE vals RENAME COLUMN data TO payload"), "");
+    const std::string altered = readFile(path);
+
+    reg::SqliteHive hive(path);
+    Key key = Key::Null;
+    ASSERT_EQ(hive.openKey(Key::CurrentUser, "FasTest", reg::kAllAccess, &key), Result::Success);
+    const std::uint32_t one = 1;
+    std::uint32_t size = 0;
+    char name[16];
+    std::uint32_t length = sizeof name;
+    reg::KeyInfo info;
+    const struct {
+        const char* what;
+        std::function<Result()> call;
+    } cases[] = {
+        {"setValue", [&] { return hive.setValue(key, "Top", reg::Type::DWord, &one, sizeof one); }},
+        {"queryValue", [&] { return hive.queryValue(key, "Top", nullptr, nullptr, &size); }},
+        {"enumValue", [&] { return hive.enumValue(key, 0, name, &length, nullptr, nullptr, nullptr); }},
+        {"queryInfoKey", [&] { return hive.queryInfoKey(key, &info); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), Result::BadDatabase) << c.what;
+        for (const reg::BatchMode batch : {reg::BatchMode::Read, reg::BatchMode::Write}) {
+            ASSERT_EQ(hive.beginBatch(batch), Result::Success) << c.what;
+            EXPECT_EQ(c.call(), Result::BadDatabase) << c.what << " in a batch";
+            EXPECT_EQ(hive.endBatch(), Result::Success) << c.what;
+        }
+    }
+    EXPECT_EQ(hive.closeKey(key), Result::Success);
+    EXPECT_EQ(readFile(path), altered);
+}
+
 // Another program may damage the tree while the hive is open. The next pass
 // finds it before it reads anything, changes nothing, and once the damage is
 // undone the hive is usable again.
