@@ -397,7 +397,10 @@ public:
     // A prepared statement borrowed for one use; reset when it goes.
     class Statement {
     public:
-        Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+        // `refused` is what a statement that could not be prepared answers
+        // when stepped, so that its caller meets the failure where it looks
+        // for the step's; binding it does nothing.
+        Statement(sqlite3_stmt* stmt, int refused) : stmt_(stmt), refused_(refused) {}
         ~Statement()
         {
             if (stmt_) {
@@ -405,31 +408,34 @@ public:
                 sqlite3_clear_bindings(stmt_);
             }
         }
-        Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+        Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)), refused_(other.refused_) {}
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
 
         bool ok() const { return stmt_ != nullptr; }
         Statement& bind(int index, std::int64_t value)
         {
-            sqlite3_bind_int64(stmt_, index, value);
+            if (stmt_)
+                sqlite3_bind_int64(stmt_, index, value);
             return *this;
         }
         Statement& bind(int index, std::string_view text)
         {
             // An empty view may carry no pointer at all, which SQLite would
             // bind as NULL rather than as empty text.
-            sqlite3_bind_text(stmt_, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT);
+            if (stmt_)
+                sqlite3_bind_text(stmt_, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
+                                  SQLITE_TRANSIENT);
             return *this;
         }
         Statement& bindBlob(int index, const void* data, std::uint32_t size)
         {
             static const char empty = 0;
-            sqlite3_bind_blob(stmt_, index, size ? data : &empty, static_cast<int>(size), SQLITE_TRANSIENT);
+            if (stmt_)
+                sqlite3_bind_blob(stmt_, index, size ? data : &empty, static_cast<int>(size), SQLITE_TRANSIENT);
             return *this;
         }
-        int step() { return sqlite3_step(stmt_); }
+        int step() { return stmt_ ? sqlite3_step(stmt_) : refused_; }
         std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
         std::string_view text(int column) const
         {
@@ -446,6 +452,7 @@ public:
 
     private:
         sqlite3_stmt* stmt_;
+        int refused_;
     };
 
     // The transaction frame of one call: a transaction of its own outside a
@@ -798,27 +805,25 @@ Result SqliteHive::Impl::ensureOpen()
 SqliteHive::Impl::Statement SqliteHive::Impl::statement(Sql which)
 {
     sqlite3_stmt*& stmt = prepared[which];
+    int refused = SQLITE_OK;
     if (!stmt && sqlite3_prepare_v3(db, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         stmt = nullptr;
+        // Whatever the connection last said, a statement that is not there
+        // must not step as if it had run.
+        refused = sqlite3_errcode(db);
+        if (refused == SQLITE_OK || refused == SQLITE_ROW || refused == SQLITE_DONE)
+            refused = SQLITE_ERROR;
     }
-    return Statement(stmt);
+    return Statement(stmt, refused);
 }
 
-Result SqliteHive::Impl::run(Sql which, Work work)
-{
-    Statement stmt = statement(which);
-    if (!stmt.ok())
-        return fromSqlite(sqlite3_errcode(db), work);
-    return fromSqlite(stmt.step(), work);
-}
+Result SqliteHive::Impl::run(Sql which, Work work) { return fromSqlite(statement(which).step(), work); }
 
 Result SqliteHive::Impl::startView()
 {
     {
         Statement version = statement(DataVersion);
-        if (!version.ok())
-            return fromSqlite(sqlite3_errcode(db), Work::Reading);
         const int rc = version.step();
         if (rc != SQLITE_ROW)
             return fromSqlite(rc, Work::Reading);
@@ -827,8 +832,6 @@ Result SqliteHive::Impl::startView()
     if (checkedVersion == dataVersion)
         return treeVerdict;
     Statement tree = statement(TreeCheck);
-    if (!tree.ok())
-        return fromSqlite(sqlite3_errcode(db), Work::Reading);
     const int rc = tree.step();
     if (rc != SQLITE_ROW)
         return fromSqlite(rc, Work::Reading);
@@ -840,8 +843,6 @@ Result SqliteHive::Impl::startView()
 Result SqliteHive::Impl::keyAlive(std::int64_t id)
 {
     Statement stmt = statement(KeyAlive);
-    if (!stmt.ok())
-        return fromSqlite(sqlite3_errcode(db), Work::Reading);
     const int rc = stmt.bind(1, id).step();
     if (rc == SQLITE_ROW)
         return Result::Success;
@@ -868,8 +869,6 @@ Result SqliteHive::Impl::valuesOf(std::int64_t id, const KeptValues*& values)
     if (kept == keptValues.end()) {
         KeptValues loaded;
         Statement rows = statement(ValuesOfKey);
-        if (!rows.ok())
-            return fromSqlite(sqlite3_errcode(db), Work::Reading);
         rows.bind(1, id);
         int rc = SQLITE_DONE;
         int count = 0;
@@ -937,8 +936,6 @@ Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, s
         }
     }
     Statement stmt = statement(FindChild);
-    if (!stmt.ok())
-        return fromSqlite(sqlite3_errcode(db), Work::Reading);
     const int rc = stmt.bind(1, parent).bind(2, std::string_view(folded)).step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return fromSqlite(rc, Work::Reading);
@@ -978,8 +975,6 @@ Result SqliteHive::Impl::walk(std::int64_t from, const std::vector<std::string_v
 Result SqliteHive::Impl::touch(std::int64_t id)
 {
     Statement stmt = statement(Touch);
-    if (!stmt.ok())
-        return fromSqlite(sqlite3_errcode(db), Work::Writing);
     return fromSqlite(stmt.bind(1, id).bind(2, static_cast<std::int64_t>(fileTimeNow())).step(), Work::Writing);
 }
 
@@ -998,13 +993,11 @@ SqliteHive::Impl::Statement SqliteHive::Impl::positioned(const Cursor& cursor, s
     const bool again = current && index == cursor.index;
     const bool next = current && index == cursor.index + 1;
     Statement stmt = statement(again ? from : next ? after : nth);
-    if (stmt.ok()) {
-        stmt.bind(1, id);
-        if (again || next)
-            stmt.bind(2, std::string_view(cursor.fold));
-        else
-            stmt.bind(2, static_cast<std::int64_t>(index));
-    }
+    stmt.bind(1, id);
+    if (again || next)
+        stmt.bind(2, std::string_view(cursor.fold));
+    else
+        stmt.bind(2, static_cast<std::int64_t>(index));
     return stmt;
 }
 
@@ -1060,8 +1053,6 @@ Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access,
         const Result found = impl_->findChild(id, names[i], child);
         if (found == Result::FileNotFound) {
             Impl::Statement insert = impl_->statement(InsertKey);
-            if (!insert.ok())
-                return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Writing));
             const int rc = insert.bind(1, id)
                                .bind(2, names[i])
                                .bind(3, fold(names[i]))
@@ -1131,8 +1122,6 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
 
     {
         Impl::Statement children = impl_->statement(HasChild);
-        if (!children.ok())
-            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         const int rc = children.bind(1, id).step();
         if (rc == SQLITE_ROW)
             return call.finish(Result::AccessDenied);
@@ -1142,14 +1131,12 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
     std::int64_t owner = 0;
     {
         Impl::Statement parentOf = impl_->statement(ParentOf);
-        if (!parentOf.ok() || parentOf.bind(1, id).step() != SQLITE_ROW)
+        if (parentOf.bind(1, id).step() != SQLITE_ROW)
             return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         owner = parentOf.integer(0);
     }
     for (const Sql sql : {DeleteValuesOf, DeleteKeyRow}) {
         Impl::Statement remove = impl_->statement(sql);
-        if (!remove.ok())
-            return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Writing));
         if (const int rc = remove.bind(1, id).step(); rc != SQLITE_DONE)
             return call.finish(fromSqlite(rc, Work::Writing));
     }
@@ -1167,8 +1154,6 @@ Result SqliteHive::setValue(Key key, std::string_view name, Type type, const voi
     if (const Result started = impl_->startKeyCall(call, key, kSetValue, id); started != Result::Success)
         return call.finish(started);
     Impl::Statement upsert = impl_->statement(UpsertValue);
-    if (!upsert.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Writing));
     const int rc = upsert.bind(1, id)
                        .bind(2, fold(name))
                        .bind(3, name)
@@ -1213,8 +1198,6 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
             return call.finish(Result::FileNotFound);
     }
     Impl::Statement select = impl_->statement(SelectValue);
-    if (!select.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
     const int rc = select.bind(1, id).bind(2, fold(name)).step();
     if (rc == SQLITE_DONE) {
         const Result alive = id == kRootId ? Result::Success : impl_->keyAlive(id);
@@ -1237,8 +1220,6 @@ Result SqliteHive::deleteValue(Key key, std::string_view name)
     if (const Result started = impl_->startKeyCall(call, key, kSetValue, id); started != Result::Success)
         return call.finish(started);
     Impl::Statement remove = impl_->statement(DeleteValue);
-    if (!remove.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Writing));
     if (const int rc = remove.bind(1, id).bind(2, fold(name)).step(); rc != SQLITE_DONE)
         return call.finish(fromSqlite(rc, Work::Writing));
     if (sqlite3_changes(impl_->db) == 0)
@@ -1254,8 +1235,6 @@ Result SqliteHive::enumKey(Key key, std::uint32_t index, char* name, std::uint32
         return call.finish(started);
     Impl::Cursor& cursor = impl_->cursorOf(key, true);
     Impl::Statement nth = impl_->positioned(cursor, index, id, NthChild, ChildFrom, ChildAfter);
-    if (!nth.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
     const int rc = nth.step();
     if (rc != SQLITE_ROW)
         return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, Work::Reading));
@@ -1274,8 +1253,6 @@ Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint
         return call.finish(started);
     Impl::Cursor& cursor = impl_->cursorOf(key, false);
     Impl::Statement nth = impl_->positioned(cursor, index, id, NthValue, ValueFrom, ValueAfter);
-    if (!nth.ok())
-        return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
     const int rc = nth.step();
     if (rc != SQLITE_ROW)
         return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, Work::Reading));
@@ -1309,14 +1286,14 @@ Result SqliteHive::queryInfoKey(Key key, KeyInfo* info)
     KeyInfo found;
     {
         Impl::Statement children = impl_->statement(ChildInfo);
-        if (!children.ok() || children.bind(1, id).step() != SQLITE_ROW)
+        if (children.bind(1, id).step() != SQLITE_ROW)
             return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         found.subKeys = static_cast<std::uint32_t>(children.integer(0));
         found.maxSubKeyLen = static_cast<std::uint32_t>(children.integer(1));
     }
     {
         Impl::Statement values = impl_->statement(ValueInfo);
-        if (!values.ok() || values.bind(1, id).step() != SQLITE_ROW)
+        if (values.bind(1, id).step() != SQLITE_ROW)
             return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         found.values = static_cast<std::uint32_t>(values.integer(0));
         found.maxValueNameLen = static_cast<std::uint32_t>(values.integer(1));
@@ -1324,7 +1301,7 @@ Result SqliteHive::queryInfoKey(Key key, KeyInfo* info)
     }
     {
         Impl::Statement written = impl_->statement(Written);
-        if (!written.ok() || written.bind(1, id).step() != SQLITE_ROW)
+        if (written.bind(1, id).step() != SQLITE_ROW)
             return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
         found.lastWriteTime = static_cast<std::uint64_t>(written.integer(0));
     }
