@@ -457,7 +457,8 @@ public:
 
     // The transaction frame of one call: a transaction of its own outside a
     // batch, a savepoint for a changing call inside one. finish() commits the
-    // call's changes when it succeeded and undoes them when it did not.
+    // call's changes when it succeeded and undoes them when it did not; a
+    // call that returns without finishing is abandoned, and so undone.
     class CallScope {
     public:
         CallScope(Impl& hive, Work work) : hive_(hive), work_(work)
@@ -486,7 +487,7 @@ public:
         ~CallScope()
         {
             if (kind_ != Kind::None)
-                finish(Result::InvalidParameter);
+                abandon();
         }
         CallScope(const CallScope&) = delete;
         CallScope& operator=(const CallScope&) = delete;
@@ -495,30 +496,43 @@ public:
 
         Result finish(Result result)
         {
-            // What the call looked up before it wrote is not to be kept.
-            if (work_ == Work::Writing)
-                ++hive_.generation;
-            const Kind kind = std::exchange(kind_, Kind::None);
-            if (kind == Kind::Transaction) {
-                if (result == Result::Success) {
-                    const Result committed = hive_.run(Commit, work_);
-                    if (committed == Result::Success)
-                        return result;
-                    result = committed;
-                }
-                hive_.run(Rollback, Work::Reading);
-            } else if (kind == Kind::Savepoint) {
-                if (result != Result::Success)
-                    hive_.run(RollbackToSavepoint, Work::Reading);
-                const Result released = hive_.run(Release, Work::Writing);
-                if (result == Result::Success && released != Result::Success)
-                    result = released;
+            if (result != Result::Success) {
+                abandon();
+                return result;
             }
+            const Kind kind = end();
+            if (kind == Kind::Transaction) {
+                const Result committed = hive_.run(Commit, work_);
+                if (committed != Result::Success)
+                    hive_.run(Rollback, Work::Reading);
+                return committed;
+            }
+            if (kind == Kind::Savepoint)
+                return hive_.run(Release, Work::Writing);
             return result;
         }
 
     private:
         enum class Kind { None, Transaction, Savepoint };
+
+        void abandon()
+        {
+            const Kind kind = end();
+            if (kind == Kind::Transaction) {
+                hive_.run(Rollback, Work::Reading);
+            } else if (kind == Kind::Savepoint) {
+                hive_.run(RollbackToSavepoint, Work::Reading);
+                hive_.run(Release, Work::Writing);
+            }
+        }
+        Kind end()
+        {
+            // What the call looked up before it wrote is not to be kept.
+            if (work_ == Work::Writing)
+                ++hive_.generation;
+            return std::exchange(kind_, Kind::None);
+        }
+
         Impl& hive_;
         Work work_;
         Kind kind_ = Kind::None;
