@@ -162,8 +162,6 @@ std::string_view untilNul(std::string_view name)
     return nul == std::string_view::npos ? name : name.substr(0, nul);
 }
 
-std::string fold(std::string_view name) { return foldName(name); }
-
 // The name rules as SQL functions of the hive's connections, for the checks
 // and sizes worked out inside a query. A name or data of another type (a
 // damaged row) is taken as its bytes.
@@ -939,7 +937,7 @@ Result SqliteHive::Impl::resolveHandle(Key key, Access needed, std::int64_t& id)
 Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, std::int64_t& child)
 {
     constexpr std::int64_t kNoChild = 0;
-    std::string folded = fold(name);
+    std::string folded = foldName(name);
     std::string lookup;
     if (keeping()) {
         keepCurrent();
@@ -1069,7 +1067,7 @@ Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access,
             Impl::Statement insert = impl_->statement(InsertKey);
             const int rc = insert.bind(1, id)
                                .bind(2, names[i])
-                               .bind(3, fold(names[i]))
+                               .bind(3, foldName(names[i]))
                                .bind(4, static_cast<std::int64_t>(fileTimeNow()))
                                .step();
             if (rc != SQLITE_DONE)
@@ -1169,7 +1167,7 @@ Result SqliteHive::setValue(Key key, std::string_view name, Type type, const voi
         return call.finish(started);
     Impl::Statement upsert = impl_->statement(UpsertValue);
     const int rc = upsert.bind(1, id)
-                       .bind(2, fold(name))
+                       .bind(2, foldName(name))
                        .bind(3, name)
                        .bind(4, static_cast<std::int64_t>(type))
                        .bindBlob(5, data, size)
@@ -1202,7 +1200,7 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
             return call.finish(loaded);
         if (!values->alive)
             return call.finish(Result::KeyDeleted);
-        if (const Impl::KeptValue* found = values->find(fold(name))) {
+        if (const Impl::KeptValue* found = values->find(foldName(name))) {
             if (type)
                 *type = static_cast<Type>(found->type);
             return call.finish(
@@ -1212,7 +1210,7 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
             return call.finish(Result::FileNotFound);
     }
     Impl::Statement select = impl_->statement(SelectValue);
-    const int rc = select.bind(1, id).bind(2, fold(name)).step();
+    const int rc = select.bind(1, id).bind(2, foldName(name)).step();
     if (rc == SQLITE_DONE) {
         const Result alive = id == kRootId ? Result::Success : impl_->keyAlive(id);
         return call.finish(alive == Result::Success ? Result::FileNotFound : alive);
@@ -1234,7 +1232,7 @@ Result SqliteHive::deleteValue(Key key, std::string_view name)
     if (const Result started = impl_->startKeyCall(call, key, kSetValue, id); started != Result::Success)
         return call.finish(started);
     Impl::Statement remove = impl_->statement(DeleteValue);
-    if (const int rc = remove.bind(1, id).bind(2, fold(name)).step(); rc != SQLITE_DONE)
+    if (const int rc = remove.bind(1, id).bind(2, foldName(name)).step(); rc != SQLITE_DONE)
         return call.finish(fromSqlite(rc, Work::Writing));
     if (sqlite3_changes(impl_->db) == 0)
         return call.finish(Result::FileNotFound);
