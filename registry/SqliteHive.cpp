@@ -1,6 +1,7 @@
 #include "registry/SqliteHive.h"
 
 #include "registry/NameFold.h"
+#include "registry/NameRules.h"
 
 #include <sqlite3.h>
 
@@ -33,7 +34,6 @@ constexpr std::int32_t kApplicationId = 0x46415352;
 // Version 1 folded only ASCII letters; 2 folds names as the platform does.
 constexpr std::int32_t kSchemaVersion = 2;
 constexpr std::int64_t kRootId = 1;
-constexpr std::size_t kMaxPathLength = 260;
 
 // Keys and values keep their names as created; `fold` is the name as
 // foldName folds it, which makes lookups case-insensitive as the platform's
@@ -156,12 +156,6 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "length(CAST(data AS BLOB)) <= 1024 FROM vals WHERE key = ?1 AND typeof(fold) = 'text' LIMIT 257",
 };
 
-std::string_view untilNul(std::string_view name)
-{
-    const auto nul = name.find('\0');
-    return nul == std::string_view::npos ? name : name.substr(0, nul);
-}
-
 // The name rules as SQL functions of the hive's connections, for the checks
 // and sizes worked out inside a query. A name or data of another type (a
 // damaged row) is taken as its bytes.
@@ -201,33 +195,6 @@ constexpr const char* kRefoldScript =
     "UPDATE OR IGNORE vals SET fold = fas_fold(name) WHERE fold <> fas_fold(name);"
     "PRAGMA user_version = 2;"
     "COMMIT;";
-
-// The platform's narrow calls convert a path into a buffer of 260 characters
-// before anything else, and answer "more data" for a longer one.
-bool pathTooLong(std::string_view path) { return utf16Length(untilNul(path)) > kMaxPathLength; }
-
-// Splits a sub-key path into its names; the platform checks them after the
-// handle they are relative to. Doubled and trailing backslashes add
-// no names; a leading one makes the path absolute, which these calls refuse.
-Result splitPath(std::string_view path, std::vector<std::string_view>& names)
-{
-    path = untilNul(path);
-    if (!path.empty() && path.front() == '\\')
-        return Result::BadPathname;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start) {
-            if (utf16Length(path.substr(start, end - start)) > kMaxKeyNameLength)
-                return Result::InvalidParameter;
-            names.push_back(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return Result::Success;
-}
 
 std::uint64_t fileTimeNow()
 {
@@ -303,37 +270,6 @@ std::string initialisationScript()
            std::to_string(fileTimeNow()) + ");" +
            "PRAGMA application_id = " + std::to_string(kApplicationId) + ";" +
            "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";" + "COMMIT;";
-}
-
-// Copies a name into an enumeration buffer with the platform's rules.
-Result copyName(std::string_view name, char* buffer, std::uint32_t* length)
-{
-    if (!length)
-        return Result::InvalidParameter;
-    if (!buffer || *length <= name.size())
-        return Result::MoreData;
-    std::memcpy(buffer, name.data(), name.size());
-    buffer[name.size()] = '\0';
-    *length = static_cast<std::uint32_t>(name.size());
-    return Result::Success;
-}
-
-// Copies value data into a caller's buffer with the platform's rules.
-Result copyData(const void* bytes, std::uint32_t count, void* data, std::uint32_t* size)
-{
-    if (!size)
-        return data ? Result::InvalidParameter : Result::Success;
-    if (!data) {
-        *size = count;
-        return Result::Success;
-    }
-    const std::uint32_t room = *size;
-    *size = count;
-    if (room < count)
-        return Result::MoreData;
-    if (count)
-        std::memcpy(data, bytes, count);
-    return Result::Success;
 }
 
 }  // namespace
@@ -1158,7 +1094,7 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
 Result SqliteHive::setValue(Key key, std::string_view name, Type type, const void* data, std::uint32_t size)
 {
     name = untilNul(name);
-    if (utf16Length(name) > kMaxValueNameLength || (!data && size))
+    if (valueNameTooLong(name) || (!data && size))
         return Result::InvalidParameter;
 
     Impl::CallScope call(*impl_, Work::Writing);
@@ -1184,7 +1120,7 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
     name = untilNul(name);
     // No value can have a name over the limit, and the platform says so
     // before it looks at the handle.
-    if (utf16Length(name) > kMaxValueNameLength)
+    if (valueNameTooLong(name))
         return Result::FileNotFound;
 
     Impl::CallScope call(*impl_, Work::Reading);
@@ -1225,7 +1161,7 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
 Result SqliteHive::deleteValue(Key key, std::string_view name)
 {
     name = untilNul(name);
-    if (utf16Length(name) > kMaxValueNameLength)
+    if (valueNameTooLong(name))
         return Result::FileNotFound;
     Impl::CallScope call(*impl_, Work::Writing);
     std::int64_t id = 0;
@@ -1276,7 +1212,7 @@ Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint
         return call.finish(Result::InvalidParameter);
     if (type)
         *type = static_cast<Type>(nth.integer(1));
-    if (!name || *nameLen <= found.size()) {
+    if (!nameFits(found, name, *nameLen)) {
         if (dataSize)
             *dataSize = nth.bytes(2);
         return call.finish(Result::MoreData);
