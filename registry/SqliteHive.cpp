@@ -1,25 +1,18 @@
 #include "registry/SqliteHive.h"
 
+#include "registry/HiveFile.h"
 #include "registry/NameFold.h"
 #include "registry/NameRules.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <csignal>
-#include <dirent.h>
-#include <fcntl.h>
 #include <iterator>
 #include <optional>
-#include <random>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,35 +21,10 @@ namespace reg {
 
 namespace {
 
-// Marks a database as one of our hives ("FASR"), so that another program's
-// SQLite file is recognised and left alone.
-constexpr std::int32_t kApplicationId = 0x46415352;
-// Version 1 folded only ASCII letters; 2 folds names as the platform does.
-constexpr std::int32_t kSchemaVersion = 2;
-constexpr std::int64_t kRootId = 1;
-
-// Keys and values keep their names as created; `fold` is the name as
-// foldName folds it, which makes lookups case-insensitive as the platform's
-// are and orders enumeration as the reference registry (Wine's) orders it:
-// "_u" before "b" before "Charlie" before "É". AUTOINCREMENT keeps the id of
-// a deleted key from ever being given to a new one, so a stale handle cannot
-// reach it.
-constexpr const char* kSchema = R"sql(
-CREATE TABLE keys(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    parent INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    fold TEXT NOT NULL,
-    written INTEGER NOT NULL,
-    UNIQUE(parent, fold));
-CREATE TABLE vals(
-    key INTEGER NOT NULL,
-    fold TEXT NOT NULL,
-    name TEXT NOT NULL,
-    type INTEGER NOT NULL,
-    data BLOB NOT NULL,
-    PRIMARY KEY(key, fold)) WITHOUT ROWID;
-)sql";
+using hive::fileTimeNow;
+using hive::fromSqlite;
+using hive::kRootId;
+using hive::Work;
 
 enum Sql : std::size_t {
     Begin,
@@ -156,122 +124,6 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "length(CAST(data AS BLOB)) <= 1024 FROM vals WHERE key = ?1 AND typeof(fold) = 'text' LIMIT 257",
 };
 
-// The name rules as SQL functions of the hive's connections, for the checks
-// and sizes worked out inside a query. A name or data of another type (a
-// damaged row) is taken as its bytes.
-std::string_view sqlArgument(sqlite3_value* value)
-{
-    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
-    return bytes ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::string_view();
-}
-
-void sqlFold(sqlite3_context* context, int, sqlite3_value** args)
-{
-    const std::string folded = foldName(sqlArgument(args[0]));
-    sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-void sqlUtf16Length(sqlite3_context* context, int, sqlite3_value** args)
-{
-    sqlite3_result_int64(context, static_cast<sqlite3_int64>(utf16Length(sqlArgument(args[0]))));
-}
-
-int addNameFunctions(sqlite3* db)
-{
-    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
-    int rc = sqlite3_create_function_v2(db, "fas_fold", 1, kFlags, nullptr, sqlFold, nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "fas_utf16_length", 1, kFlags, nullptr, sqlUtf16Length, nullptr, nullptr,
-                                        nullptr);
-    return rc;
-}
-
-// Gives every name of a version 1 hive the fold it has now. A name that two
-// siblings would then share keeps its old fold: both keys are kept, and the
-// one whose fold is new is the one a lookup finds.
-constexpr const char* kRefoldScript =
-    "BEGIN IMMEDIATE;"
-    "UPDATE OR IGNORE keys SET fold = fas_fold(name) WHERE id <> 1 AND fold <> fas_fold(name);"
-    "UPDATE OR IGNORE vals SET fold = fas_fold(name) WHERE fold <> fas_fold(name);"
-    "PRAGMA user_version = 2;"
-    "COMMIT;";
-
-std::uint64_t fileTimeNow()
-{
-    using namespace std::chrono;
-    constexpr std::uint64_t kUnixEpochIn1601Intervals = 116444736000000000ULL;
-    const auto since = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-    return kUnixEpochIn1601Intervals + static_cast<std::uint64_t>(since / 100);
-}
-
-// What a statement or a call does to the hive: only work that may write
-// takes the write lock, and an I/O error in it is one of writing.
-enum class Work { Reading, Writing };
-
-Result fromSqlite(int rc, Work work)
-{
-    switch (rc & 0xff) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE: return Result::Success;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return Result::Busy;
-    case SQLITE_NOMEM: return Result::NotEnoughMemory;
-    case SQLITE_READONLY:
-    case SQLITE_FULL: return Result::CantWrite;
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH: return Result::CantOpen;
-    case SQLITE_IOERR: return work == Work::Writing ? Result::CantWrite : Result::CantRead;
-    default: return Result::BadDatabase;
-    }
-}
-
-// Creates each missing folder of `folder` with mode 0700, whatever the umask.
-bool makeFolders(const std::string& folder)
-{
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string prefix = folder.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) == 0) {
-            ::chmod(prefix.c_str(), 0700);
-        } else if (errno != EEXIST) {
-            return false;
-        } else {
-            struct stat st {};
-            if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                return false;
-        }
-        if (slash == std::string::npos)
-            return true;
-    }
-}
-
-// The hive's folder is where its file, journal and builds are made and
-// replaced. Another user who owns it or may write to it could put a file of
-// their choosing there, or take the user's records, so such a folder is used
-// for nothing.
-bool folderIsPrivate(const std::string& folder)
-{
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Runs the statements of a script on a connection, stopping at the first error.
-int execScript(sqlite3* db, const std::string& sql)
-{
-    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-}
-
-std::string initialisationScript()
-{
-    return "BEGIN IMMEDIATE;" + std::string(kSchema) +
-           "INSERT INTO keys(id, parent, name, fold, written) VALUES(1, 0, '', '', " +
-           std::to_string(fileTimeNow()) + ");" +
-           "PRAGMA application_id = " + std::to_string(kApplicationId) + ";" +
-           "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";" + "COMMIT;";
-}
-
 }  // namespace
 
 class SqliteHive::Impl {
@@ -346,7 +198,6 @@ public:
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
 
-        bool ok() const { return stmt_ != nullptr; }
         Statement& bind(int index, std::int64_t value)
         {
             if (stmt_)
@@ -475,9 +326,6 @@ public:
 
     Result ensureOpen();
     void closeDatabase();
-    Result openDatabase(const std::string& file, sqlite3** out) const;
-    Result createHiveFile() const;
-    Result checkSchema();
 
     Statement statement(Sql which);
     Result run(Sql which, Work work);
@@ -567,24 +415,6 @@ void SqliteHive::Impl::closeDatabase()
     ++generation;
 }
 
-Result SqliteHive::Impl::openDatabase(const std::string& file, sqlite3** out) const
-{
-    sqlite3* connection = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (file == kInMemory ? SQLITE_OPEN_MEMORY : 0);
-    const int rc = sqlite3_open_v2(file.c_str(), &connection, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(connection);
-        return fromSqlite(rc, Work::Reading);
-    }
-    sqlite3_busy_handler(connection, &Impl::onBusy, const_cast<Impl*>(this));
-    if (const int added = addNameFunctions(connection); added != SQLITE_OK) {
-        sqlite3_close(connection);
-        return fromSqlite(added, Work::Reading);
-    }
-    *out = connection;
-    return Result::Success;
-}
-
 // SQLite calls this while a lock it needs is held elsewhere, with the number
 // of times it has called already for this lock; answering 0 gives up.
 int SqliteHive::Impl::onBusy(void* hive, int count)
@@ -609,142 +439,21 @@ int SqliteHive::Impl::onBusy(void* hive, int count)
     return 1;
 }
 
-// Removes the private build files of processes that died while building a
-// hive (killed during their first start).
-static void removeAbandonedBuilds(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlink((folder + "/" + name).c_str());
-    }
-    ::closedir(dir);
-}
-
-// Builds a new hive in a private file beside the target and links it into
-// place only when complete, so that no other process ever sees a half-made
-// hive, and an empty file found at the path is known not to be ours.
-Result SqliteHive::Impl::createHiveFile() const
-{
-    std::random_device random;
-    const std::string temp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Result::CantOpen;
-    ::fchmod(fd, 0600);
-    ::close(fd);
-
-    sqlite3* connection = nullptr;
-    Result result = openDatabase(temp, &connection);
-    if (result == Result::Success) {
-        const int rc = execScript(connection, initialisationScript());
-        result = fromSqlite(rc, Work::Writing);
-        sqlite3_close(connection);
-    }
-    if (result == Result::Success && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST)
-        result = Result::CantWrite;
-    ::unlink(temp.c_str());
-    ::unlink((temp + "-journal").c_str());
-    if (result == Result::Success) {
-        const std::string folder = path.substr(0, path.rfind('/'));
-        if (const int dir = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-    return result;
-}
-
-Result SqliteHive::Impl::checkSchema()
-{
-    sqlite3_stmt* stmt = nullptr;
-    int rc =
-        sqlite3_prepare_v2(db,
-                           "SELECT (SELECT application_id FROM pragma_application_id),"
-                           " (SELECT user_version FROM pragma_user_version),"
-                           " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals'))",
-                           -1, &stmt, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(stmt);
-    Result result = fromSqlite(rc, Work::Reading);
-    int version = 0;
-    if (rc == SQLITE_ROW) {
-        version = sqlite3_column_int(stmt, 1);
-        const bool ours = sqlite3_column_int(stmt, 0) == kApplicationId &&
-                          (version == 1 || version == kSchemaVersion) && sqlite3_column_int(stmt, 2) == 2;
-        result = ours ? Result::Success : Result::BadDatabase;
-    }
-    sqlite3_finalize(stmt);
-    if (result == Result::Success && version == 1) {
-        if (const int refolded = execScript(db, kRefoldScript); refolded != SQLITE_OK) {
-            const Result failed = fromSqlite(refolded, Work::Writing);
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            return failed;
-        }
-    }
-    if (result == Result::Success) {
-        // A hive whose root key is gone cannot hold anything; treat it as damaged.
-        Statement root = statement(KeyAlive);
-        if (!root.ok())
-            return Result::BadDatabase;
-        rc = root.bind(1, kRootId).step();
-        result = rc == SQLITE_ROW    ? Result::Success
-                 : rc == SQLITE_DONE ? Result::BadDatabase
-                                     : fromSqlite(rc, Work::Reading);
-    }
-    return result;
-}
-
 Result SqliteHive::Impl::ensureOpen()
 {
     if (db)
         return Result::Success;
     if (path.empty())
         return Result::CantOpen;
-    if (path == kInMemory) {
-        Result result = openDatabase(path, &db);
-        if (result == Result::Success)
-            result = fromSqlite(execScript(db, initialisationScript()), Work::Writing);
-        if (result != Result::Success)
-            closeDatabase();
-        return result;
+    const hive::BusyHandler busy{&Impl::onBusy, this};
+    const bool inMemory = path == kInMemory;
+    if (!inMemory) {
+        if (const Result ready = hive::ensureFile(path, busy); ready != Result::Success)
+            return ready;
     }
-
-    const auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        const std::string folder = path.substr(0, slash);
-        if (!makeFolders(folder))
-            return Result::CantOpen;
-        if (!folderIsPrivate(folder))
-            return Result::UnsafeFolder;
-    }
-    // A process killed between linking its new hive and removing its build
-    // file leaves the file beside a good hive; clear such files at every open.
-    removeAbandonedBuilds(path);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return Result::CantOpen;
-    } else if (errno == ENOENT) {
-        if (const Result made = createHiveFile(); made != Result::Success)
-            return made;
-    } else {
-        return Result::CantOpen;
-    }
-
-    Result result = openDatabase(path, &db);
+    Result result = hive::openConnection(path, busy, &db);
     if (result == Result::Success)
-        result = checkSchema();
+        result = inMemory ? hive::initialise(db) : hive::checkSchema(db);
     if (result != Result::Success)
         closeDatabase();
     return result;

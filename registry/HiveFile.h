@@ -1,0 +1,53 @@
+#pragma once
+
+// The hive's file: making it so that no other process ever sees it half
+// made, telling one of our hives from any other file, and opening the
+// connection every call goes through. Internal to the SQLite store.
+
+#include "registry/RegistryTypes.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+namespace reg::hive {
+
+// The id of the root key every hive is made with; no call deletes it.
+inline constexpr std::int64_t kRootId = 1;
+
+// What a statement or a call does to the hive: only work that may write
+// takes the write lock, and an I/O error in it is one of writing.
+enum class Work { Reading, Writing };
+
+// The result a call gives for what SQLite answered.
+Result fromSqlite(int rc, Work work);
+
+// The time now as a key's last write is kept: 100-ns intervals since
+// 1601-01-01 UTC.
+std::uint64_t fileTimeNow();
+
+// What SQLite calls while a lock it needs is held elsewhere.
+struct BusyHandler {
+    int (*call)(void* context, int count);
+    void* context;
+};
+
+// Readies the path for opening: makes its missing folders (0700) and
+// refuses a folder that is not private, clears away the builds of killed
+// processes, and builds a new empty hive where no file is. A file that is
+// there is left as it is, whatever it holds.
+Result ensureFile(const std::string& path, BusyHandler busy);
+
+// Opens a connection to `file` (or SqliteHive::kInMemory) that waits through
+// `busy` and knows the SQL functions the hive's queries use.
+Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out);
+
+// Gives an empty database the tables and the root key of an empty hive.
+Result initialise(sqlite3* db);
+
+// Whether an opened file is one of our hives, with its root key; a version 1
+// hive is refolded on the way. BadDatabase for any other file.
+Result checkSchema(sqlite3* db);
+
+}  // namespace reg::hive
