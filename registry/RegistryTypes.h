@@ -5,6 +5,7 @@
 // the Win32 service can pass them through unchanged and a transcript taken on
 // either store reads the same.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,6 +53,26 @@ enum class Type : std::uint32_t {
     ResourceRequirementsList = 10,
     QWord = 11,
 };
+
+// The bytes of a double or quad word as a value holds them: least
+// significant first, whatever the processor's order, as the platform keeps
+// them. `count` bytes of `value`, at most eight.
+inline std::string littleEndianBytes(std::uint64_t value, std::size_t count)
+{
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// The number that at most eight such bytes hold; missing high bytes are zeros.
+inline std::uint64_t fromLittleEndian(std::string_view bytes)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
 
 // Access rights a key handle is opened with.
 using Access = std::uint32_t;

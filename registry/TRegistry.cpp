@@ -205,10 +205,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key)
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value)
 {
-    const auto bits = static_cast<std::uint32_t>(value);
-    const std::array<unsigned char, 4> bytes = {
-        static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+    const std::string bytes = reg::littleEndianBytes(static_cast<std::uint32_t>(value), 4);
     if (service_.setValue(current_, name, reg::Type::DWord, bytes.data(), 4) != Result::Success)
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
@@ -217,15 +214,14 @@ std::int32_t TRegistry::ReadInteger(const std::string& name)
 {
     // Cleared first, so that a double word stored short leaves zeros, not
     // stale bytes, above the bytes it has.
-    std::array<unsigned char, 4> bytes{};
+    std::array<char, 4> bytes{};
     std::uint32_t size = 4;
     reg::Type type = reg::Type::None;
     if (service_.queryValue(current_, name, &type, bytes.data(), &size) != Result::Success)
         throw ERegistryException("Failed to get data for '" + name + "'");
     if (type != reg::Type::DWord)
         throw ERegistryException("Invalid data type for '" + name + "'");
-    const std::uint32_t bits = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
-    return static_cast<std::int32_t>(bits);
+    return static_cast<std::int32_t>(reg::fromLittleEndian({bytes.data(), bytes.size()}));
 }
 
 void TRegistry::CloseKey()

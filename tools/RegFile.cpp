@@ -80,11 +80,8 @@ std::string formatValue(const std::string& path, const RegValue& value)
     if (quotable(value))
         return name + "=" + quote(value.Data.substr(0, value.Data.size() - 1)) + "\r\n";
     if (value.Type == reg::Type::DWord && value.Data.size() == 4) {
-        std::uint32_t word = 0;
-        for (int i = 3; i >= 0; --i)
-            word = (word << 8) | static_cast<unsigned char>(value.Data[static_cast<std::size_t>(i)]);
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%08x", word);
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(reg::fromLittleEndian(value.Data)));
         return name + "=dword:" + digits + "\r\n";
     }
     std::string out;
@@ -251,8 +248,7 @@ RegValue parseValue(const std::string& text, int line, bool version5)
             throw RegFileError(line, "bad dword data \"" + forMessage(digits) + "\"");
         const auto word = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
         value.Type = reg::Type::DWord;
-        value.Data = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
-                      static_cast<char>((word >> 16) & 0xFF), static_cast<char>(word >> 24)};
+        value.Data = reg::littleEndianBytes(word, 4);
         return value;
     }
     if (startsWithNoCase(written, "hex:")) {

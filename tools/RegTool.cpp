@@ -119,14 +119,6 @@ std::string typeName(Type type)
     return text;
 }
 
-std::uint64_t littleEndian(const std::string& data)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = data.size(); i-- > 0;)
-        value = (value << 8) | static_cast<unsigned char>(data[i]);
-    return value;
-}
-
 std::string formatData(Type type, const std::string& data)
 {
     char number[32];
@@ -146,14 +138,10 @@ std::string formatData(Type type, const std::string& data)
         return text;
     }
     case Type::DWord:
-        if (data.size() == 4) {
-            std::snprintf(number, sizeof number, "0x%llx", static_cast<unsigned long long>(littleEndian(data)));
-            return number;
-        }
-        break;
     case Type::QWord:
-        if (data.size() == 8) {
-            std::snprintf(number, sizeof number, "0x%llx", static_cast<unsigned long long>(littleEndian(data)));
+        if (data.size() == (type == Type::DWord ? 4u : 8u)) {
+            const unsigned long long word = reg::fromLittleEndian(data);
+            std::snprintf(number, sizeof number, "0x%llx", word);
             return number;
         }
         break;
@@ -520,10 +508,7 @@ private:
                 bits = value;
             }
         }
-        std::string bytes;
-        for (int i = 0; i < (quad ? 8 : 4); ++i)
-            bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return bytes;
+        return reg::littleEndianBytes(bits, quad ? 8 : 4);
     }
 
     void add(const Options& options)

@@ -20,9 +20,8 @@ std::string hex(const std::vector<unsigned char>& data)
 std::string formatValue(reg::Type type, const std::vector<unsigned char>& data, bool integers)
 {
     if (integers && type == reg::Type::DWord && data.size() == 4) {
-        const auto bits = static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16)) |
-                          (std::uint32_t{data[3]} << 24);
-        return std::to_string(static_cast<std::int32_t>(bits));
+        const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+        return std::to_string(static_cast<std::int32_t>(reg::fromLittleEndian(bytes)));
     }
     return std::to_string(static_cast<std::uint32_t>(type)) + ":" + hex(data);
 }
