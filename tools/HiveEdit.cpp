@@ -126,24 +126,23 @@ std::vector<RegValue> keyValues(reg::Service& service, Key key)
     return found;
 }
 
-HiveEdit::HiveEdit(reg::Service& service) : service_(service)
+HiveEdit::HiveEdit(reg::Service& service) : service_(service), batch_(service, reg::BatchMode::Write)
 {
-    const Result begun = service_.beginBatch(reg::BatchMode::Write);
-    if (begun != Result::Success)
-        throw failed("the registry could not be used", begun);
-    open_ = true;
+    if (batch_.begun() != Result::Success)
+        throw failed("the registry could not be used", batch_.begun());
 }
 
+// batch_ ends the batch once this has run, so that it keeps only what the
+// rollback could not undo.
 HiveEdit::~HiveEdit()
 {
-    if (!open_)
+    if (!batch_.active())
         return;
     try {
         rollback();
     } catch (...) {
         // Out of memory while undoing: what could not be undone stays.
     }
-    service_.endBatch();
 }
 
 Key HiveEdit::open(const std::string& path, reg::Access access)
@@ -406,8 +405,7 @@ void HiveEdit::commit()
 {
     closeCurrent();
     journal_.clear();
-    open_ = false;
-    const Result ended = service_.endBatch();
+    const Result ended = batch_.finish();
     if (ended != Result::Success)
         throw failed("the changes could not be saved", ended);
 }

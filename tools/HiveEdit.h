@@ -4,6 +4,7 @@
 // whole imported file, changes everything it was asked to or nothing.
 
 #include "tools/RegFile.h"
+#include "registry/BatchScope.h"
 #include "registry/RegistryService.h"
 
 #include <optional>
@@ -114,7 +115,7 @@ private:
     void undo(const Undo& step);
 
     reg::Service& service_;
-    bool open_ = false;
+    reg::BatchScope batch_;
     std::vector<Undo> journal_;
     reg::Key current_ = reg::Key::Null;
     std::string currentPath_;

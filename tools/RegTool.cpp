@@ -2,7 +2,7 @@
 
 #include "tools/HiveEdit.h"
 #include "tools/RegFile.h"
-#include "registry/TRegistry.h"
+#include "registry/BatchScope.h"
 #include "tools/TextCodec.h"
 
 #include <cctype>
@@ -462,7 +462,7 @@ private:
         const KeyName name = parseKey(options.positional[0]);
         checkValueName(options.valueName);
         // One state of the store for the whole listing, as for an export.
-        TRegistry snapshot(service_, reg::kRead);
+        const reg::BatchScope snapshot(service_, reg::BatchMode::Read);
         const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
         if (options.valueName) {
             const auto value = readValue(key.key(), *options.valueName);
@@ -616,7 +616,7 @@ private:
         const std::string& target = options.positional[1];
         RegFile file;
         {
-            TRegistry snapshot(service_, reg::kRead);
+            const reg::BatchScope snapshot(service_, reg::BatchMode::Read);
             const OpenKey key(service_, open(Key::CurrentUser, name.path, reg::kRead));
             collect(key.key(), name.path, file);
         }
