@@ -1,10 +1,11 @@
 #include "tools/RegFile.h"
 
+#include "tools/KeyPath.h"
 #include "tools/TextCodec.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdint>
+#include <optional>
 
 namespace regtool {
 
@@ -110,17 +111,6 @@ std::string trimLeft(const std::string& text)
     return text.substr(start);
 }
 
-bool startsWithNoCase(const std::string& text, const std::string& prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
 // The file's text; `wide` tells whether it was UTF-16.
 std::string decode(const std::string& bytes, bool& wide)
 {
@@ -148,21 +138,6 @@ std::vector<std::string> splitLines(const std::string& text)
         start = end + 1;
     }
     return lines;
-}
-
-// The path beneath HKEY_CURRENT_USER of a key header's text.
-std::string keyPath(const std::string& text, int line)
-{
-    for (const char* root : {"HKEY_CURRENT_USER", "HKCU"}) {
-        const std::string prefix(root);
-        if (!startsWithNoCase(text, prefix))
-            continue;
-        if (text.size() == prefix.size())
-            return "";
-        if (text[prefix.size()] == '\\')
-            return text.substr(prefix.size() + 1);
-    }
-    throw RegFileError(line, "only keys beneath HKEY_CURRENT_USER can be imported");
 }
 
 // Reads a quoted string starting at text[at] (the opening quote); returns the
@@ -341,9 +316,10 @@ RegFile ParseRegFile(const std::string& bytes)
                 key.Remove = true;
                 inner.erase(0, 1);
             }
-            while (!inner.empty() && inner.back() == '\\')
-                inner.pop_back();
-            key.Path = keyPath(inner, line);
+            const std::optional<std::string> path = pathBeneathRoot(inner);
+            if (!path)
+                throw RegFileError(line, "only keys beneath HKEY_CURRENT_USER can be imported");
+            key.Path = *path;
             file.Keys.push_back(key);
             continue;
         }

@@ -1,8 +1,10 @@
 #include "tools/RegTool.h"
 
 #include "tools/HiveEdit.h"
+#include "tools/KeyPath.h"
 #include "tools/RegFile.h"
 #include "registry/BatchScope.h"
+#include "registry/NameFold.h"
 #include "tools/TextCodec.h"
 
 #include <cctype>
@@ -91,13 +93,6 @@ std::string readImportFile(const std::string& source)
     return bytes;
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string typeName(Type type)
 {
     switch (type) {
@@ -171,7 +166,7 @@ Options parseOptions(const std::vector<std::string>& args)
     Options options;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const std::string flag = lower(arg);
+        const std::string flag = reg::foldName(arg);
         auto next = [&]() -> std::string {
             if (i + 1 >= args.size())
                 throw Failure{"Invalid syntax: " + forMessage(arg) +
@@ -219,7 +214,7 @@ public:
         }
         try {
             const Options options = parseOptions(args);
-            const std::string command = lower(args[0]);
+            const std::string command = reg::foldName(args[0]);
             if (command == "query")
                 query(options);
             else if (command == "add")
@@ -255,23 +250,11 @@ private:
 
     static KeyName parseKey(const std::string& text)
     {
-        std::string rest;
-        bool rooted = false;
-        for (const char* root : {"HKEY_CURRENT_USER", "HKCU"}) {
-            const std::string prefix(root);
-            if (lower(text.substr(0, prefix.size())) != lower(prefix))
-                continue;
-            if (text.size() == prefix.size() || text[prefix.size()] == '\\') {
-                rest = text.substr(std::min(text.size(), prefix.size() + 1));
-                rooted = true;
-                break;
-            }
-        }
-        if (!rooted)
+        const std::optional<std::string> beneath = pathBeneathRoot(text);
+        if (!beneath)
             throw Failure{"Invalid key name \"" + forMessage(text) +
                           "\": only HKCU\\... or HKEY_CURRENT_USER\\... is kept here."};
-        while (!rest.empty() && rest.back() == '\\')
-            rest.pop_back();
+        const std::string& rest = *beneath;
         // Refused here, before any command uses the store, with the reason.
         if (const std::string problem = keyPathProblem(rest); !problem.empty())
             throw Failure{"Invalid key name \"" + forMessage(text) + "\": " + problem + "."};

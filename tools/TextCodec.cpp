@@ -1,5 +1,7 @@
 #include "tools/TextCodec.h"
 
+#include "registry/NameFold.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -157,6 +159,11 @@ std::string forMessage(const std::string& text, std::size_t most)
         }
     }
     return i < text.size() ? out + "..." : out;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && reg::sameName(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace regtool

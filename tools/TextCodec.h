@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace regtool {
 
@@ -22,5 +23,10 @@ bool isUtf8(const std::string& text);
 // text, and control characters and bytes that are not UTF-8 written as
 // escapes (\n, \x01).
 std::string forMessage(const std::string& text, std::size_t most = 40);
+
+// Whether text begins with prefix, letter case aside, as the registry
+// compares names; the tool's option flags, roots and file keywords are ASCII,
+// where that is ASCII's own lower case.
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
 
 }  // namespace regtool
