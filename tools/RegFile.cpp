@@ -2,6 +2,7 @@
 
 #include "tools/KeyPath.h"
 #include "tools/TextCodec.h"
+#include "tools/ValueText.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -177,9 +178,7 @@ std::string parseHexList(const std::string& list, int line)
     for (;;) {
         std::size_t end = list.find(',', at);
         const std::string item = trimLeft(trimRight(list.substr(at, end == std::string::npos ? end : end - at)));
-        const bool hexDigits = !item.empty() && item.size() <= 2 &&
-                               item.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-        if (!hexDigits)
+        if (item.empty() || item.size() > 2 || !onlyHexDigits(item))
             throw RegFileError(line, "bad hex data \"" + forMessage(item) + "\"");
         bytes += static_cast<char>(std::stoi(item, nullptr, 16));
         if (end == std::string::npos)
@@ -218,8 +217,7 @@ RegValue parseValue(const std::string& text, int line, bool version5)
     }
     if (startsWithNoCase(written, "dword:")) {
         const std::string digits = written.substr(6);
-        if (digits.empty() || digits.size() > 8 ||
-            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        if (digits.empty() || digits.size() > 8 || !onlyHexDigits(digits))
             throw RegFileError(line, "bad dword data \"" + forMessage(digits) + "\"");
         const auto word = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
         value.Type = reg::Type::DWord;
@@ -234,8 +232,7 @@ RegValue parseValue(const std::string& text, int line, bool version5)
     if (startsWithNoCase(written, "hex(")) {
         const auto close = written.find("):");
         const std::string digits = close == std::string::npos ? "" : written.substr(4, close - 4);
-        if (digits.empty() || digits.size() > 8 ||
-            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        if (digits.empty() || digits.size() > 8 || !onlyHexDigits(digits))
             throw RegFileError(line, "unknown value type \"" + forMessage(written.substr(0, written.find(':'))) + "\"");
         value.Type = static_cast<reg::Type>(std::stoul(digits, nullptr, 16));
         std::string bytes = parseHexList(written.substr(close + 2), line);

@@ -6,16 +6,15 @@
 #include "registry/BatchScope.h"
 #include "registry/NameFold.h"
 #include "tools/TextCodec.h"
+#include "tools/ValueText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -91,63 +90,6 @@ std::string readImportFile(const std::string& source)
     }
     bytes.resize(used);
     return bytes;
-}
-
-std::string typeName(Type type)
-{
-    switch (type) {
-    case Type::None: return "REG_NONE";
-    case Type::String: return "REG_SZ";
-    case Type::ExpandString: return "REG_EXPAND_SZ";
-    case Type::Binary: return "REG_BINARY";
-    case Type::DWord: return "REG_DWORD";
-    case Type::DWordBigEndian: return "REG_DWORD_BIG_ENDIAN";
-    case Type::Link: return "REG_LINK";
-    case Type::MultiString: return "REG_MULTI_SZ";
-    case Type::ResourceList: return "REG_RESOURCE_LIST";
-    case Type::FullResourceDescriptor: return "REG_FULL_RESOURCE_DESCRIPTOR";
-    case Type::ResourceRequirementsList: return "REG_RESOURCE_REQUIREMENTS_LIST";
-    case Type::QWord: return "REG_QWORD";
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(type));
-    return text;
-}
-
-std::string formatData(Type type, const std::string& data)
-{
-    char number[32];
-    switch (type) {
-    case Type::String:
-    case Type::ExpandString: return data.substr(0, data.find('\0'));
-    case Type::MultiString: {
-        std::string text;
-        std::size_t start = 0;
-        while (start < data.size() && data[start] != '\0') {
-            const std::size_t end = std::min(data.find('\0', start), data.size());
-            if (!text.empty())
-                text += "\\0";
-            text += data.substr(start, end - start);
-            start = end + 1;
-        }
-        return text;
-    }
-    case Type::DWord:
-    case Type::QWord:
-        if (data.size() == (type == Type::DWord ? 4u : 8u)) {
-            const unsigned long long word = reg::fromLittleEndian(data);
-            std::snprintf(number, sizeof number, "0x%llx", word);
-            return number;
-        }
-        break;
-    default: break;
-    }
-    std::string hex;
-    for (const char byte : data) {
-        std::snprintf(number, sizeof number, "%02X", static_cast<unsigned char>(byte));
-        hex += number;
-    }
-    return hex;
 }
 
 struct Options {
@@ -459,58 +401,19 @@ private:
         printTree(key.key(), name.display, options.recurse);
     }
 
-    static std::string encodeData(const std::string& type, const std::string& text)
-    {
-        const auto invalid = [&] { return Failure{"Invalid data \"" + forMessage(text) + "\" for " + type + "."}; };
-        if (type == "REG_SZ")
-            return text + '\0';
-        if (type == "REG_BINARY") {
-            if (text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                throw invalid();
-            std::string bytes;
-            for (std::size_t i = 0; i < text.size(); i += 2)
-                bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-            return bytes;
-        }
-        const bool quad = type == "REG_QWORD";
-        std::uint64_t bits = 0;
-        if (!text.empty()) {
-            errno = 0;
-            char* end = nullptr;
-            const bool negative = text[0] == '-';
-            const bool hex = text.size() > 2 && (text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0);
-            if (negative) {
-                const long long value = std::strtoll(text.c_str(), &end, 10);
-                if (errno || *end || (!quad && value < INT32_MIN))
-                    throw invalid();
-                bits = static_cast<std::uint64_t>(value);
-            } else {
-                const unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
-                if (errno || *end || text.find_first_of("+ \t") != std::string::npos || (!quad && value > UINT32_MAX))
-                    throw invalid();
-                bits = value;
-            }
-        }
-        return reg::littleEndianBytes(bits, quad ? 8 : 4);
-    }
-
     void add(const Options& options)
     {
         expectPositional(options, 1);
         const KeyName name = parseKey(options.positional[0]);
         const std::string type = options.type ? options.type.value() : "REG_SZ";
-        std::string upper = type;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const std::map<std::string, Type> types = {{"REG_SZ", Type::String},
-                                                   {"REG_DWORD", Type::DWord},
-                                                   {"REG_QWORD", Type::QWord},
-                                                   {"REG_BINARY", Type::Binary}};
-        const auto kind = types.find(upper);
-        if (kind == types.end())
+        const std::optional<Type> kind = addableType(type);
+        if (!kind)
             throw Failure{"Invalid type \"" + forMessage(type) +
                           "\". Supported types: REG_SZ, REG_DWORD, REG_QWORD, REG_BINARY."};
-        const std::string data = encodeData(upper, options.data.value_or(""));
+        const std::string text = options.data.value_or("");
+        const std::optional<std::string> data = encodeData(*kind, text);
+        if (!data)
+            throw Failure{"Invalid data \"" + forMessage(text) + "\" for " + typeName(*kind) + "."};
         checkValueName(options.valueName);
 
         // Asked before the edit begins, so that the store's write lock is not
@@ -524,7 +427,7 @@ private:
         change([&](HiveEdit& edit) {
             edit.useKey(name.path, true);
             if (options.valueName)
-                edit.setValue(*options.valueName, kind->second, data);
+                edit.setValue(*options.valueName, *kind, *data);
         });
         console_.Out << kDone << "\n";
     }
