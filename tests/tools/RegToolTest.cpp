@@ -1,13 +1,10 @@
-// The registry tool: its query listing of the captured tree, its errors,
-// the export and import of every kind of value, and malformed files.
+// The registry tool: its query listing and export format, its errors, the
+// export and import of every kind of value, and malformed files.
 
 #include "tests/support/EndlessTree.h"
 #include "tests/support/HiveForTest.h"
 #include "tests/support/OtherConnection.h"
-#include "tests/support/QtTestSupport.h"
 #include "tools/RegTool.h"
-#include "app/TForm1.h"
-#include "registry/TRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeListing.h"
 
@@ -119,149 +116,62 @@ protected:
         hive_.service().closeKey(key);
     }
 
+    // Two keys, with a value of each kind that a listing shows its own way.
+    void putTwoKeys()
+    {
+        put("FasTool", "Top", Type::DWord, bytes("\x40\0\0\0"));
+        put("FasTool", "Caption", Type::String, bytes("Form\0"));
+        put("FasTool\\Panels", "Widths", Type::Binary, bytes("\x64\x3c\x32"));
+    }
+
     std::string tree(const std::string& path) { return listTree(hive_.service(), Key::CurrentUser, path); }
 
     HiveForTest hive_;
     TempDir dir_;
 };
 
-// The tree a start writes on a screen with the definition's metrics.
-const char* const kCapturedListing = R"(HKEY_CURRENT_USER\FormAutoSize
-
-HKEY_CURRENT_USER\FormAutoSize\Button1
-    FontHeight    REG_DWORD    0xfffffff0
-    FontSize    REG_DWORD    0xc
-    Height    REG_DWORD    0x31
-    Left    REG_DWORD    0x80
-    Top    REG_DWORD    0x40
-    Width    REG_DWORD    0x81
-
-HKEY_CURRENT_USER\FormAutoSize\DBGrid1
-    FontHeight    REG_DWORD    0xfffffff0
-    FontSize    REG_DWORD    0xc
-    Height    REG_DWORD    0x159
-    Left    REG_DWORD    0x158
-    Top    REG_DWORD    0xc0
-    Width    REG_DWORD    0x1b9
-
-HKEY_CURRENT_USER\FormAutoSize\DBGrid1\Columns
-    FontHeight0    REG_DWORD    0xfffffff0
-    FontHeight1    REG_DWORD    0xfffffff0
-    FontHeight2    REG_DWORD    0xfffffff0
-    FontHeight3    REG_DWORD    0xfffffff0
-    FontHeight4    REG_DWORD    0xfffffff0
-    FontSize0    REG_DWORD    0xc
-    FontSize1    REG_DWORD    0xc
-    FontSize2    REG_DWORD    0xc
-    FontSize3    REG_DWORD    0xc
-    FontSize4    REG_DWORD    0xc
-    TitleFontHeight0    REG_DWORD    0xffffffed
-    TitleFontHeight1    REG_DWORD    0xffffffed
-    TitleFontHeight2    REG_DWORD    0xffffffed
-    TitleFontHeight3    REG_DWORD    0xffffffed
-    TitleFontHeight4    REG_DWORD    0xffffffed
-    TitleFontSize0    REG_DWORD    0xe
-    TitleFontSize1    REG_DWORD    0xe
-    TitleFontSize2    REG_DWORD    0xe
-    TitleFontSize3    REG_DWORD    0xe
-    TitleFontSize4    REG_DWORD    0xe
-    Width0    REG_DWORD    0x40
-    Width1    REG_DWORD    0x40
-    Width2    REG_DWORD    0x40
-    Width3    REG_DWORD    0x40
-    Width4    REG_DWORD    0x40
-
-HKEY_CURRENT_USER\FormAutoSize\Edit1
-    FontHeight    REG_DWORD    0xffffffed
-    FontSize    REG_DWORD    0xe
-    Height    REG_DWORD    0x20
-    Left    REG_DWORD    0x58
-    Top    REG_DWORD    0x90
-    Width    REG_DWORD    0x79
-
-HKEY_CURRENT_USER\FormAutoSize\Label1
-    FontHeight    REG_DWORD    0xffffffed
-    FontSize    REG_DWORD    0xe
-    Height    REG_DWORD    0x18
-    Left    REG_DWORD    0x40
-    Top    REG_DWORD    0x70
-    Width    REG_DWORD    0x38
-
-HKEY_CURRENT_USER\FormAutoSize\Memo1
-    FontHeight    REG_DWORD    0xffffffed
-    FontSize    REG_DWORD    0xe
-    Height    REG_DWORD    0x59
-    Left    REG_DWORD    0x1b8
-    Top    REG_DWORD    0x48
-    Width    REG_DWORD    0xb9
-
-HKEY_CURRENT_USER\FormAutoSize\Panel1
-    FontHeight    REG_DWORD    0xffffffed
-    FontSize    REG_DWORD    0xe
-    Height    REG_DWORD    0x49
-    Left    REG_DWORD    0x58
-    Top    REG_DWORD    0x190
-    Width    REG_DWORD    0xb9
-
-HKEY_CURRENT_USER\FormAutoSize\RadioButton1
-    FontHeight    REG_DWORD    0xffffffed
-    FontSize    REG_DWORD    0xe
-    Height    REG_DWORD    0x11
-    Left    REG_DWORD    0xf0
-    Top    REG_DWORD    0x90
-    Width    REG_DWORD    0x71
-
-HKEY_CURRENT_USER\FormAutoSize\Shape1
-    Height    REG_DWORD    0x41
-    Left    REG_DWORD    0x150
-    Top    REG_DWORD    0x10
-    Width    REG_DWORD    0x41
-
-HKEY_CURRENT_USER\FormAutoSize\StatusBar1
-    FontHeight    REG_DWORD    0xfffffff4
-    FontSize    REG_DWORD    0x9
-    Height    REG_DWORD    0x1d
-    Left    REG_DWORD    0x0
-    Top    REG_DWORD    0x220
-    Width    REG_DWORD    0x318
-
-HKEY_CURRENT_USER\FormAutoSize\StatusBar1\Panels
-    0    REG_DWORD    0x64
-    1    REG_DWORD    0x3c
-    2    REG_DWORD    0x32
-
-HKEY_CURRENT_USER\FormAutoSize\StringGrid1
-    DefaultColWidth    REG_DWORD    0x40
-    DefaultRowHeight    REG_DWORD    0x18
-    FontHeight    REG_DWORD    0xffffffed
-    FontSize    REG_DWORD    0xe
-    Height    REG_DWORD    0x78
-    Left    REG_DWORD    0x10
-    Top    REG_DWORD    0xe0
-    Width    REG_DWORD    0x140
-
-)";
-
-TEST_F(RegToolTest, QueryListsTheCapturedTree)
+TEST_F(RegToolTest, QueryListsEachKeyWithItsValues)
 {
-    {
-        TForm1 form(nullptr);
-        form.AfterConstruction();
-    }
-    const ToolRun run = tool({"query", "HKCU\\FormAutoSize", "/s"});
+    putTwoKeys();
+    const ToolRun run = tool({"query", "HKCU\\FasTool", "/s"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, kCapturedListing);
+    EXPECT_EQ(run.out,
+              "HKEY_CURRENT_USER\\FasTool\n"
+              "    Caption    REG_SZ    Form\n"
+              "    Top    REG_DWORD    0x40\n"
+              "\n"
+              "HKEY_CURRENT_USER\\FasTool\\Panels\n"
+              "    Widths    REG_BINARY    643C32\n"
+              "\n");
 
-    const ToolRun one = tool({"query", "hkey_current_user\\FormAutoSize\\Button1", "/v", "top"});
-    EXPECT_EQ(one.out, "HKEY_CURRENT_USER\\FormAutoSize\\Button1\n    top    REG_DWORD    0x40\n\n");
+    const ToolRun one = tool({"query", "hkey_current_user\\FasTool", "/v", "top"});
+    EXPECT_EQ(one.out, "HKEY_CURRENT_USER\\FasTool\n    top    REG_DWORD    0x40\n\n");
     // Without /s: the key's values, then the paths of its subkeys.
-    const ToolRun shallow = tool({"query", "HKCU\\FormAutoSize\\StatusBar1"});
+    const ToolRun shallow = tool({"query", "HKCU\\FasTool"});
     EXPECT_EQ(shallow.out,
-              "HKEY_CURRENT_USER\\FormAutoSize\\StatusBar1\n"
-              "    FontHeight    REG_DWORD    0xfffffff4\n    FontSize    REG_DWORD    0x9\n"
-              "    Height    REG_DWORD    0x1d\n    Left    REG_DWORD    0x0\n"
-              "    Top    REG_DWORD    0x220\n    Width    REG_DWORD    0x318\n\n"
-              "HKEY_CURRENT_USER\\FormAutoSize\\StatusBar1\\Panels\n");
+              "HKEY_CURRENT_USER\\FasTool\n"
+              "    Caption    REG_SZ    Form\n"
+              "    Top    REG_DWORD    0x40\n"
+              "\n"
+              "HKEY_CURRENT_USER\\FasTool\\Panels\n");
+}
+
+TEST_F(RegToolTest, ExportWritesTheFormatOfThePlatformsTool)
+{
+    putTwoKeys();
+    const std::string file = dir_.file("two.reg");
+    const ToolRun run = tool({"export", "HKCU\\FasTool", file});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "The operation completed successfully.\n");
+    EXPECT_EQ(readFile(file), bytes("\xff\xfe") + wide("Windows Registry Editor Version 5.00\r\n"
+                                                       "\r\n"
+                                                       "[HKEY_CURRENT_USER\\FasTool]\r\n"
+                                                       "\"Caption\"=\"Form\"\r\n"
+                                                       "\"Top\"=dword:00000040\r\n"
+                                                       "\r\n"
+                                                       "[HKEY_CURRENT_USER\\FasTool\\Panels]\r\n"
+                                                       "\"Widths\"=hex:64,3c,32\r\n"
+                                                       "\r\n"));
 }
 
 TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
