@@ -353,7 +353,8 @@ public:
     Result touch(std::int64_t id);
     Key newHandle(std::int64_t id, Access access);
     // The cursor of a handle that resolved: of its subkeys or of its values.
-    Cursor& cursorOf(Key key, bool subkeys);
+    enum class Listing { Subkeys, Values };
+    Cursor& cursorOf(Key key, Listing listing);
     // The statement for the index-th row: a seek from the cursor when it
     // stands at that index or just before, else a count from the first.
     // The parent (or value's key) is bound as ?1.
@@ -635,8 +636,9 @@ Result SqliteHive::Impl::touch(std::int64_t id)
     return fromSqlite(stmt.bind(1, id).bind(2, static_cast<std::int64_t>(fileTimeNow())).step(), Work::Writing);
 }
 
-SqliteHive::Impl::Cursor& SqliteHive::Impl::cursorOf(Key key, bool subkeys)
+SqliteHive::Impl::Cursor& SqliteHive::Impl::cursorOf(Key key, Listing listing)
 {
+    const bool subkeys = listing == Listing::Subkeys;
     if (key == Key::CurrentUser)
         return subkeys ? rootSubkeys : rootValues;
     Handle& handle = handles.at(static_cast<std::uintptr_t>(key));
@@ -890,7 +892,7 @@ Result SqliteHive::enumKey(Key key, std::uint32_t index, char* name, std::uint32
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kEnumerateSubKeys, id); started != Result::Success)
         return call.finish(started);
-    Impl::Cursor& cursor = impl_->cursorOf(key, true);
+    Impl::Cursor& cursor = impl_->cursorOf(key, Impl::Listing::Subkeys);
     Impl::Statement nth = impl_->positioned(cursor, index, id, NthChild, ChildFrom, ChildAfter);
     const int rc = nth.step();
     if (rc != SQLITE_ROW)
@@ -908,7 +910,7 @@ Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint
     std::int64_t id = 0;
     if (const Result started = impl_->startKeyCall(call, key, kQueryValue, id); started != Result::Success)
         return call.finish(started);
-    Impl::Cursor& cursor = impl_->cursorOf(key, false);
+    Impl::Cursor& cursor = impl_->cursorOf(key, Impl::Listing::Values);
     Impl::Statement nth = impl_->positioned(cursor, index, id, NthValue, ValueFrom, ValueAfter);
     const int rc = nth.step();
     if (rc != SQLITE_ROW)
