@@ -1,6 +1,7 @@
 #include "tools/HiveEdit.h"
 
 #include "registry/NameFold.h"
+#include "tools/KeyPath.h"
 #include "tools/TextCodec.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ constexpr int kMaxTreeDepth = 512;
 
 std::string display(const std::string& path)
 {
-    return "HKEY_CURRENT_USER" + (path.empty() ? std::string() : "\\" + forMessage(path, kMaxKeyPathLength));
+    return kRootName + (path.empty() ? std::string() : "\\" + forMessage(path, kMaxKeyPathLength));
 }
 
 EditError failed(const std::string& what, Result result)

@@ -9,7 +9,7 @@ namespace regtool {
 
 std::optional<std::string> pathBeneathRoot(const std::string& name)
 {
-    for (const std::string_view root : {"HKEY_CURRENT_USER", "HKCU"}) {
+    for (const std::string_view root : {kRootName, "HKCU"}) {
         if (!startsWithNoCase(name, root))
             continue;
         // "HKCUX" is not beneath HKCU.

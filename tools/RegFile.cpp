@@ -266,7 +266,7 @@ std::string WriteRegFile(const RegFile& file)
                                 "its path holds bytes that are not UTF-8 text, which the export format cannot carry");
         if (key.Remove && !key.Values.empty())
             throw RegWriteError(key.Path, "a key to delete cannot have values to set");
-        text += "[" + std::string(key.Remove ? "-" : "") + "HKEY_CURRENT_USER" +
+        text += "[" + std::string(key.Remove ? "-" : "") + kRootName +
                 (key.Path.empty() ? "" : "\\" + key.Path) + "]\r\n";
         for (const RegValue& value : key.Values)
             text += formatValue(key.Path, value);

@@ -200,7 +200,7 @@ private:
         // Refused here, before any command uses the store, with the reason.
         if (const std::string problem = keyPathProblem(rest); !problem.empty())
             throw Failure{"Invalid key name \"" + forMessage(text) + "\": " + problem + "."};
-        const std::string root = "HKEY_CURRENT_USER";
+        const std::string root = kRootName;
         return {rest, root + (rest.empty() ? "" : "\\" + rest),
                 root + (rest.empty() ? "" : "\\" + forMessage(rest, 260))};
     }
