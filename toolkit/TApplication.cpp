@@ -19,11 +19,20 @@ TApplication* Application = nullptr;
 namespace {
 
 // While Qt connects to the display, a failure is fatal to it; say plainly
-// what happened instead of aborting with a core dump.
+// what happened instead of aborting with a core dump. Only then: a fatal
+// error once the application is up has another cause, which Qt's own
+// handler names, and must not be reported as a display that cannot be
+// reached, nor end the program with the exit status of one.
 class DisplayFailureReport {
 public:
     DisplayFailureReport() { previous_ = qInstallMessageHandler(&report); }
-    ~DisplayFailureReport() { qInstallMessageHandler(previous_); }
+    ~DisplayFailureReport() { end(); }
+    void end()
+    {
+        if (active_)
+            qInstallMessageHandler(previous_);
+        active_ = false;
+    }
 
 private:
     static void report(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -40,6 +49,7 @@ private:
         std::_Exit(1);
     }
     QtMessageHandler previous_;
+    bool active_ = true;
 };
 
 }  // namespace
@@ -56,6 +66,7 @@ struct TApplication::Qt {
 TApplication::TApplication() : TComponent(nullptr)
 {
     qt_ = std::make_unique<Qt>();
+    qt_->report.end();
     QApplication::setStyle("Fusion");
     toolkit::installFontSubstitutions();
     presenter_ = [this](const std::string& title, const std::string& message) {

@@ -17,9 +17,11 @@
 #include <QPixmap>
 #include <QTableWidget>
 #include <QWidget>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -241,6 +243,15 @@ TEST(ErrorBox, ShowsTheMessageWithAFullStopAfterALetterAndTheProgramCarriesOn)
         EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.shown});
         EXPECT_TRUE(after);
     }
+}
+
+// Only a failure while Qt connects to the display is reported as one, and
+// ends the program with the status that says so. A fatal error once the
+// application is up keeps Qt's own message and aborts.
+TEST(ApplicationDeathTest, AFatalErrorOnceTheApplicationIsUpIsNotCalledADisplayFailure)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(qFatal("a later failure"), ::testing::KilledBySignal(SIGABRT), "a later failure");
 }
 
 }  // namespace
