@@ -105,9 +105,11 @@ std::optional<std::string> encodeData(Type type, const std::string& text)
                 return std::nullopt;
             bits = static_cast<std::uint64_t>(value);
         } else {
-            // strtoull itself would take a sign or a leading blank.
+            // strtoull itself would take a sign or leading white space of any
+            // kind, a line break as well as a blank.
             const unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
-            if (errno || *end || text.find_first_of("+ \t") != std::string::npos || (!quad && value > UINT32_MAX))
+            if (errno || *end || text.find_first_of("+ \t\n\v\f\r") != std::string::npos ||
+                (!quad && value > UINT32_MAX))
                 return std::nullopt;
             bits = value;
         }
