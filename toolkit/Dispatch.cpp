@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 std::exception_ptr toolkit::callHandler(const std::function<void()>& handler) noexcept
 {
@@ -19,19 +20,17 @@ void toolkit::report(const std::exception_ptr& error) noexcept
 {
     if (!error)
         return;
+    std::string message = "Unknown exception";
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        if (Application)
-            Application->ShowException(e);
-        else
-            std::fprintf(stderr, "%s\n", TApplication::ErrorBoxText(e.what()).c_str());
+        message = e.what();
     } catch (...) {
-        if (Application)
-            Application->ShowException(std::runtime_error("Unknown exception"));
-        else
-            std::fprintf(stderr, "Unknown exception.\n");
     }
+    if (Application)
+        Application->ShowException(std::runtime_error(message));
+    else
+        std::fprintf(stderr, "%s\n", TApplication::ErrorBoxText(message).c_str());
 }
 
 void toolkit::dispatch(const std::function<void()>& handler) noexcept { report(callHandler(handler)); }
