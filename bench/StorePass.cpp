@@ -135,6 +135,20 @@ int readPass(const RecordMap& records, std::int64_t& sum)
     return reads;
 }
 
+std::vector<std::string> recordPaths()
+{
+    std::vector<std::string> paths;
+    for (const Record& record : kRecords) {
+        const std::string path = std::string(kKeyName) + "\\" + record.name;
+        paths.push_back(path);
+        if (record.panels)
+            paths.push_back(path + "\\" + kPanels);
+        if (record.columns)
+            paths.push_back(path + "\\" + kColumns);
+    }
+    return paths;
+}
+
 // Returns the number of reads, so that a change to the pass shows in the output.
 int readPass(reg::Service& hive, std::int64_t& sum)
 {

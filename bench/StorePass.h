@@ -10,11 +10,15 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace bench {
 
 // Deletes and writes the sample window's record tree.
 void writeTree(reg::Service& hive);
+
+// The paths of the keys a pass opens, below the root, in its order.
+std::vector<std::string> recordPaths();
 
 // One pass's reads; returns how many values it read. `sum` keeps the reads
 // from being optimised away.

@@ -1,10 +1,12 @@
 // Times the store's share of a re-layout pass on one store, without a
 // benchmark library, so that the same program builds natively (SQLite hive,
 // on a file or in memory) and for Windows (the system registry, under Wine):
-//   store_pass_bench [memory|map] [PASSES]
+//   store_pass_bench [memory|map|sqlite] [PASSES]
 // prints one line of JSON with the median and the 10th and 90th percentiles
 // of a pass in microseconds. `map` makes the same opens and reads in plain
-// in-memory maps: the floor of any store.
+// in-memory maps: the floor of any store. `sqlite` reads the same rows of
+// the hive file with bare SQLite statements, in one read transaction and
+// with no work of the hive's own: the floor of a store kept in that file.
 
 #include "bench/StorePass.h"
 #include "registry/TRegistry.h"
@@ -12,8 +14,10 @@
 #ifdef _WIN32
 #include "registry/Win32Registry.h"
 #else
+#include "registry/NameFold.h"
 #include "registry/SqliteHive.h"
 #include <filesystem>
+#include <sqlite3.h>
 #include <unistd.h>
 #endif
 
@@ -49,12 +53,84 @@ void measure(const char* store, int passes, Pass pass)
                 store, passes, reads, at(0.5), at(0.1), at(0.9), static_cast<long long>(sum % 1000));
 }
 
+#ifndef _WIN32
+// The pass's rows as bare statements read them: each record's key found by
+// its parent and fold, then all of its values, as the hive's reading batch
+// does, in one transaction. Returns how many values it read.
+class BareSqlitePass {
+public:
+    explicit BareSqlitePass(const std::string& path)
+    {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2", -1, &child_, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT fold, type, data FROM vals WHERE key = ?1", -1, &values_, nullptr);
+        for (const std::string& key : bench::recordPaths()) {
+            std::vector<std::string> folds;
+            for (std::size_t start = 0; start <= key.size();) {
+                const std::size_t end = std::min(key.find('\\', start), key.size());
+                folds.push_back(reg::foldName(key.substr(start, end - start)));
+                start = end + 1;
+            }
+            paths_.push_back(std::move(folds));
+        }
+    }
+    ~BareSqlitePass()
+    {
+        sqlite3_finalize(child_);
+        sqlite3_finalize(values_);
+        sqlite3_close(db_);
+    }
+    BareSqlitePass(const BareSqlitePass&) = delete;
+    BareSqlitePass& operator=(const BareSqlitePass&) = delete;
+
+    int operator()(std::int64_t& sum)
+    {
+        int reads = 0;
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        // The keys of the path walked last, so that a shared beginning is
+        // looked up once a pass, as the hive's batch does.
+        std::vector<std::string> walked;
+        std::vector<sqlite3_int64> ids{1};
+        for (const auto& folds : paths_) {
+            std::size_t same = 0;
+            while (same < walked.size() && same < folds.size() && walked[same] == folds[same])
+                ++same;
+            ids.resize(same + 1);
+            for (std::size_t i = same; i < folds.size(); ++i) {
+                const std::string& fold = folds[i];
+                sqlite3_bind_int64(child_, 1, ids.back());
+                sqlite3_bind_text(child_, 2, fold.data(), static_cast<int>(fold.size()), SQLITE_STATIC);
+                ids.push_back(sqlite3_step(child_) == SQLITE_ROW ? sqlite3_column_int64(child_, 0) : 0);
+                sqlite3_reset(child_);
+            }
+            walked = folds;
+            sqlite3_bind_int64(values_, 1, ids.back());
+            while (sqlite3_step(values_) == SQLITE_ROW) {
+                sum += sqlite3_column_bytes(values_, 0) + sqlite3_column_int64(values_, 1) +
+                       sqlite3_column_bytes(values_, 2);
+                ++reads;
+            }
+            sqlite3_reset(values_);
+        }
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        return reads;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* child_ = nullptr;
+    sqlite3_stmt* values_ = nullptr;
+    std::vector<std::vector<std::string>> paths_;
+};
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     bool memory = false;
     bool map = false;
+    bool bare = false;
     int passes = 2000;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -62,6 +138,8 @@ int main(int argc, char** argv)
             memory = true;
         else if (arg == "map")
             map = true;
+        else if (arg == "sqlite")
+            bare = true;
         else
             passes = std::max(1, std::atoi(argv[i]));
     }
@@ -75,6 +153,7 @@ int main(int argc, char** argv)
     const char* store = "system registry";
     auto service = std::make_unique<reg::Win32Registry>();
     (void)memory;
+    (void)bare;
 #else
     char folder[] = "/tmp/fas-bench-XXXXXX";
     if (!::mkdtemp(folder))
@@ -84,7 +163,14 @@ int main(int argc, char** argv)
                                                             : std::string(folder) + "/registry.db");
 #endif
     bench::writeTree(*service);
-    measure(store, passes, [&](std::int64_t& sum) { return bench::readPass(*service, sum); });
+#ifndef _WIN32
+    if (bare && !memory) {
+        // The hive's own connection stays open, as it would in the program.
+        BareSqlitePass pass(std::string(folder) + "/registry.db");
+        measure("bare SQLite", passes, [&](std::int64_t& sum) { return pass(sum); });
+    } else
+#endif
+        measure(store, passes, [&](std::int64_t& sum) { return bench::readPass(*service, sum); });
     TRegistry(*service).DeleteKey("FormAutoSize");
 #ifndef _WIN32
     service.reset();

@@ -33,7 +33,8 @@ def store_pass(build, win64, passes):
     program = os.path.join(build, "bench", "store_pass_bench")
     rows = {"hive file": run_json([program, str(passes)])[0],
             "in-memory hive": run_json([program, "memory", str(passes)])[0],
-            "plain map": run_json([program, "map", str(passes)])[0]}
+            "plain map": run_json([program, "map", str(passes)])[0],
+            "bare SQLite": run_json([program, "sqlite", str(passes)])[0]}
     windows = os.path.join(win64, "bench", "store_pass_bench.exe")
     runner = os.path.join(ROOT, "tests", "wine", "run-under-wine.sh")
     if os.path.exists(windows) and os.path.exists("/usr/lib/wine/wine64"):
@@ -338,6 +339,12 @@ def main():
                  "%.0f× the floor" % (memory / floor), ""))
     rows.append(("the same opens and reads in plain maps (floor)", fmt(floor),
                  "%s – %s" % (fmt(stores["plain map"]["p10_us"]), fmt(stores["plain map"]["p90_us"])), "", ""))
+    # What SQLite alone spends on the same rows of the hive file, with none of
+    # the hive's work: the floor of any store kept in that file.
+    bare = stores["bare SQLite"]["median_us"]
+    rows.append(("the same rows by bare SQLite statements, hive file", fmt(bare),
+                 "%s – %s" % (fmt(stores["bare SQLite"]["p10_us"]), fmt(stores["bare SQLite"]["p90_us"])),
+                 "the hive file is %.2f× this" % (hive / bare), ""))
     if "Wine registry" in stores:
         # Wine's figure depends on how fast wineserver wakes, which an idle
         # machine makes slow: the ratio is taken to its fast mode, the 10th
