@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks what the compiler does not: that includes only point down the
-# layers, that Qt stays inside the toolkit, and that no line of code is
+# layers, that Qt stays inside the toolkit's Qt backend (toolkit/qt/), that
+# the toolkit's behaviour includes no backend, and that no line of code is
 # longer than .clang-format's 120 columns. With --graph it prints, for each
 # layer, how many of its include lines name each layer.
 #
-# The layers, from the bottom: registry (the store), toolkit (the controls
-# over Qt), layout (capture and re-layout), app (the program), tools (the
+# The layers, from the bottom: registry (the store), toolkit (the controls,
+# over a backend for each platform in toolkit/<platform>/), layout (capture and re-layout), app (the program), tools (the
 # registry tool, over registry only). tests/ and bench/ may use any of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,8 +46,12 @@ for layer in $layers; do
                 fail "$file:${line%%:*}: $layer may not include $target"
             fi
         done < <(grep -nE '^#include "' "$file" || true)
-        if [[ $layer != toolkit ]] && grep -qE '^#include <Q' "$file"; then
-            fail "$file: a Qt header outside the toolkit"
+        if [[ $file != toolkit/qt/* ]] && grep -qE '^#include <Q' "$file"; then
+            fail "$file: a Qt header outside the toolkit's Qt backend"
+        fi
+        # The behaviour sees the platform only through toolkit/Peer.h.
+        if [[ $file == toolkit/* && $file != toolkit/*/* ]] && grep -qE '^#include "toolkit/[a-z0-9]+/' "$file"; then
+            fail "$file: the toolkit's behaviour includes a backend"
         fi
     done < <(git ls-files "$layer" | grep -E '\.(cpp|h|inc)$')
 done
@@ -59,4 +64,4 @@ if ((failures > 0)); then
     echo "$failures source check(s) failed" >&2
     exit 1
 fi
-echo "source checks passed: includes point down the layers, Qt stays in toolkit/, lines fit 120 columns"
+echo "source checks passed: includes point down the layers, Qt stays in toolkit/qt/, lines fit 120 columns"

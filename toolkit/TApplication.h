@@ -70,8 +70,6 @@ public:
 private:
     void FormCreated(TForm& form);
 
-    struct Qt;
-    std::unique_ptr<Qt> qt_;
     std::string title_ = "FormAutoSize";
     TForm* mainForm_ = nullptr;
     ErrorPresenter presenter_;

@@ -1,13 +1,10 @@
 #include "toolkit/TButton.h"
 
-#include "toolkit/QtBridge.h"
 #include "toolkit/Dispatch.h"
 
-#include <QPushButton>
-
-TButton::TButton(TComponent* AOwner) : TControl(AOwner, new QPushButton)
+TButton::TButton(TComponent* AOwner) : TControl(AOwner)
 {
-    QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, [this] { Click(); });
+    SetPeer(toolkit::platform().CreatePeer(*this));
     FontChanged();
 }
 
@@ -26,7 +23,7 @@ void TButton::SetCaption(const std::string& caption)
     if (caption == caption_)
         return;
     caption_ = caption;
-    static_cast<QPushButton*>(Widget())->setText(toolkit::toQString(caption_));
+    Peer().ContentChanged();
 }
 
 void TButton::Click()

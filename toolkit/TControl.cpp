@@ -1,8 +1,5 @@
 #include "toolkit/TControl.h"
 
-#include "toolkit/QtBridge.h"
-
-#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -36,7 +33,7 @@ const TClassInfo& TControl::StaticClassInfo()
     return info;
 }
 
-TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), widget_(widget)
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 {
     font_.OnChange = [this] {
         if (!followingParent_)
@@ -51,33 +48,18 @@ TControl::~TControl()
         parent_->RemoveChild(this);
     for (TControl* child : controls_)
         child->parent_ = nullptr;
-    delete widget_;
+}
+
+void TControl::SetPeer(std::unique_ptr<toolkit::ControlPeer> peer)
+{
+    peer_ = std::move(peer);
+    peer_->SetVisible(visible_);
 }
 
 void TControl::RemoveChild(TControl* child)
 {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), child), controls_.end());
 }
-
-int TControl::Left() const
-{
-    int x = 0, y = 0;
-    if (parent_)
-        parent_->ClientOrigin(x, y);
-    return widget_->x() - x;
-}
-
-int TControl::Top() const
-{
-    int x = 0, y = 0;
-    if (parent_)
-        parent_->ClientOrigin(x, y);
-    return widget_->y() - y;
-}
-
-int TControl::Width() const { return widget_->width(); }
-
-int TControl::Height() const { return widget_->height(); }
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
@@ -88,18 +70,24 @@ void TControl::SetBounds(int left, int top, int width, int height)
         parent_->ChildBoundsChanged(*this);
 }
 
-// Qt holds widget geometry within QWIDGETSIZE_MAX; bounds beyond it (a
-// record scaled to a huge window) are held at that limit rather than wrapped.
 void TControl::ApplyBounds(int left, int top, int width, int height)
+{
+    bounds_ = {left, top, width, height};
+    ShowBounds();
+}
+
+void TControl::ShowBounds()
 {
     int x = 0, y = 0;
     if (parent_)
         parent_->ClientOrigin(x, y);
-    auto limit = [](std::int64_t value, std::int64_t low) {
-        return static_cast<int>(std::clamp<std::int64_t>(value, low, QWIDGETSIZE_MAX));
-    };
-    widget_->setGeometry(limit(std::int64_t{left} + x, -QWIDGETSIZE_MAX),
-                         limit(std::int64_t{top} + y, -QWIDGETSIZE_MAX), limit(width, 0), limit(height, 0));
+    peer_->SetBounds({bounds_.Left + x, bounds_.Top + y, bounds_.Width, bounds_.Height});
+}
+
+void TControl::ScrolledBy(int dx, int dy)
+{
+    bounds_.Left -= dx;
+    bounds_.Top -= dy;
 }
 
 void TControl::SetParent(TControl* parent)
@@ -110,12 +98,11 @@ void TControl::SetParent(TControl* parent)
     if (parent_)
         parent_->RemoveChild(this);
     parent_ = parent;
+    peer_->SetParent(parent_ ? parent_->peer_.get() : nullptr);
     if (parent_) {
         parent_->controls_.push_back(this);
-        widget_->setParent(parent_->ChildHost());
         ApplyBounds(left, top, Width(), Height());
-        if (visible_)
-            widget_->show();
+        peer_->SetVisible(visible_);
         if (parentFont_)
             ParentFontChanged(parent_->Font());
         parent_->ChildBoundsChanged(*this);
@@ -136,7 +123,7 @@ void TControl::SetVisible(bool visible)
     if (visible == visible_)
         return;
     visible_ = visible;
-    widget_->setVisible(visible);
+    peer_->SetVisible(visible);
 }
 
 void TControl::SetParentFont(bool parentFont)
@@ -167,18 +154,12 @@ void TControl::SetColor(TColor color)
 
 void TControl::FontChanged()
 {
-    QFont qfont = toolkit::toQFont(font_);
-    widget_->setFont(qfont);
-    QPalette palette = widget_->palette();
-    palette.setColor(QPalette::WindowText, toolkit::toQColor(font_.Color()));
-    palette.setColor(QPalette::ButtonText, toolkit::toQColor(font_.Color()));
-    palette.setColor(QPalette::Text, toolkit::toQColor(font_.Color()));
-    widget_->setPalette(palette);
+    peer_->SetFont(font_);
     for (TControl* child : controls_)
         child->ParentFontChanged(font_);
 }
 
-void TControl::ColorChanged() {}
+void TControl::ColorChanged() { peer_->SetColor(color_); }
 
 void TControl::ScaleFontSize(TFont& font, int m, int d) { font.SetSize(MulDiv(font.Size(), m, d)); }
 

@@ -1,30 +1,32 @@
 #pragma once
 
+#include "toolkit/Peer.h"
 #include "toolkit/TComponent.h"
 #include "toolkit/TFont.h"
 #include "toolkit/Types.h"
 
-class QWidget;
+#include <memory>
 
-// A visual control. It owns one Qt widget and keeps its bounds there, so the
-// widget is the one source of truth for where the control is. Left and Top
-// are relative to the parent's client area; Width and Height are its size.
+// A visual control. It keeps its bounds, and shows them through its peer,
+// the platform's window for it (toolkit/Peer.h). Left and Top are relative
+// to the parent's client area, and change when the parent scrolls; Width
+// and Height are its size.
 //
 // Every control carries a font. With ParentFont set it follows its parent's
 // font; giving it a font of its own clears ParentFont. Whether a class makes
 // its font public to the property probe is the class's business.
 class TControl : public TComponent {
 public:
-    TControl(TComponent* AOwner, QWidget* widget);
+    explicit TControl(TComponent* AOwner);
     ~TControl() override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-    virtual int Left() const;
-    virtual int Top() const;
-    virtual int Width() const;
-    virtual int Height() const;
+    virtual int Left() const { return bounds_.Left; }
+    virtual int Top() const { return bounds_.Top; }
+    virtual int Width() const { return bounds_.Width; }
+    virtual int Height() const { return bounds_.Height; }
     void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
     void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
     void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
@@ -63,20 +65,22 @@ public:
     // Sets the pixels-per-inch of every font the control carries.
     virtual void SetFontPixelsPerInch(int ppi);
 
-    // The widget that draws the control (toolkit use).
-    QWidget* Widget() const { return widget_; }
+    // The platform's window that shows the control (toolkit use).
+    toolkit::ControlPeer& Peer() const { return *peer_; }
 
 protected:
+    // Each class makes its peer in its constructor and hands it over here.
+    void SetPeer(std::unique_ptr<toolkit::ControlPeer> peer);
+
     // Called after the control's font changed, its own or its parent's.
     virtual void FontChanged();
     virtual void ColorChanged();
-    // Bounds as the parent's client coordinates of the widget's geometry.
+    // Keeps the bounds and has the peer show them.
     virtual void ApplyBounds(int left, int top, int width, int height);
     void ScaleFontSize(TFont& font, int m, int d);
 
-    // Containers: where children's widgets go, the origin of the client area
-    // in that widget, and the notice that a child's bounds changed.
-    virtual QWidget* ChildHost() const { return widget_; }
+    // Containers: how far the client area is scrolled, and the notice that a
+    // child's bounds changed.
     virtual void ClientOrigin(int& x, int& y) const { x = 0; y = 0; }
     virtual void ChildBoundsChanged(TControl&) {}
     void ParentFontChanged(const TFont& font);
@@ -85,8 +89,14 @@ protected:
 private:
     friend class TForm;
     void RemoveChild(TControl* child);
+    // The parent scrolled: the control stays where it is in the scrolled
+    // area, and so moves in the client area.
+    void ScrolledBy(int dx, int dy);
+    // Where the peer puts the bounds: in the scrolled area.
+    void ShowBounds();
 
-    QWidget* widget_;
+    std::unique_ptr<toolkit::ControlPeer> peer_;
+    toolkit::Rect bounds_;
     TControl* parent_ = nullptr;
     std::vector<TControl*> controls_;
     TFont font_;

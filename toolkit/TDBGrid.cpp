@@ -1,26 +1,8 @@
 #include "toolkit/TDBGrid.h"
 
-#include "toolkit/GridTableWidget.h"
-#include "toolkit/QtBridge.h"
-
-#include <QHeaderView>
-#include <QTableWidget>
-
 namespace {
 
-QTableWidget* table(QWidget* widget) { return static_cast<QTableWidget*>(widget); }
-
 TObject* getColumns(const TObject& o) { return &const_cast<TDBGrid&>(static_cast<const TDBGrid&>(o)).Columns(); }
-
-Qt::Alignment toQtAlignment(TAlignment alignment)
-{
-    switch (alignment) {
-    case TAlignment::taCenter: return Qt::AlignCenter;
-    case TAlignment::taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
-    case TAlignment::taLeftJustify: break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
 
 }  // namespace
 
@@ -68,13 +50,9 @@ void TColumn::SetVisible(bool visible)
     Notify();
 }
 
-TDBGrid::TDBGrid(TComponent* AOwner) : TControl(AOwner, new toolkit::GridTableWidget(0, 0))
+TDBGrid::TDBGrid(TComponent* AOwner) : TControl(AOwner)
 {
-    QTableWidget* grid = table(Widget());
-    grid->verticalHeader()->setFixedWidth(kIndicatorWidth);
-    grid->horizontalHeader()->setMinimumSectionSize(0);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetPeer(toolkit::platform().CreatePeer(*this));
     columns_.OnChange = [this] { ColumnsChanged(); };
     titleFont_.OnChange = [this] { ColumnsChanged(); };
     FontChanged();
@@ -109,38 +87,4 @@ void TDBGrid::SetFontPixelsPerInch(int ppi)
     }
 }
 
-// Brings the titles in line with the columns. Every change of any column
-// comes here, and a re-layout pass makes up to three for each column, so
-// only what differs is handed to Qt: each title change makes the header
-// measure and repaint itself again, and each width change queues a repaint
-// of the columns to its right.
-void TDBGrid::ColumnsChanged()
-{
-    QTableWidget* grid = table(Widget());
-    if (grid->columnCount() != columns_.Count())
-        grid->setColumnCount(columns_.Count());
-    for (int i = 0; i < columns_.Count(); ++i) {
-        const TColumn& column = *columns_[i];
-        auto* title = grid->horizontalHeaderItem(i);
-        if (!title) {
-            title = new QTableWidgetItem;
-            grid->setHorizontalHeaderItem(i, title);
-        }
-        const QString caption = toolkit::toQString(column.Title().Caption());
-        if (title->text() != caption)
-            title->setText(caption);
-        const QFont font = toolkit::toQFont(column.Title().Font());
-        if (title->font() != font)
-            title->setFont(font);
-        const QColor color = toolkit::toQColor(column.Title().Font().Color());
-        if (title->foreground().color() != color || title->foreground().style() != Qt::SolidPattern)
-            title->setForeground(color);
-        const Qt::Alignment alignment = toQtAlignment(column.Title().Alignment());
-        if (title->textAlignment() != static_cast<int>(alignment))
-            title->setTextAlignment(alignment);
-        if (grid->columnWidth(i) != column.Width())
-            grid->setColumnWidth(i, column.Width());
-        if (grid->isColumnHidden(i) == column.Visible())
-            grid->setColumnHidden(i, !column.Visible());
-    }
-}
+void TDBGrid::ColumnsChanged() { Peer().ContentChanged(); }

@@ -1,18 +1,10 @@
 #include "toolkit/TEdit.h"
 
-#include "toolkit/CrispStyle.h"
-#include "toolkit/QtBridge.h"
 #include "toolkit/TScreen.h"
 
-#include <QLineEdit>
-
-namespace {
-QLineEdit* line(QWidget* widget) { return static_cast<QLineEdit*>(widget); }
-}
-
-TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, new QLineEdit)
+TEdit::TEdit(TComponent* AOwner) : TControl(AOwner)
 {
-    toolkit::useCrispStyle(Widget());
+    SetPeer(toolkit::platform().CreatePeer(*this));
     SetColor(clWindow);
     FontChanged();
 }
@@ -27,9 +19,13 @@ const TClassInfo& TEdit::StaticClassInfo()
     return info;
 }
 
-std::string TEdit::Text() const { return line(Widget())->text().toStdString(); }
-
-void TEdit::SetText(const std::string& text) { line(Widget())->setText(toolkit::toQString(text)); }
+void TEdit::SetText(const std::string& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    Peer().ContentChanged();
+}
 
 void TEdit::SetAutoSize(bool autoSize)
 {

@@ -12,7 +12,7 @@ public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-    std::string Text() const;
+    const std::string& Text() const { return text_; }
     void SetText(const std::string& text);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
@@ -28,5 +28,6 @@ protected:
 private:
     void AdjustHeight();
 
+    std::string text_;
     bool autoSize_ = true;
 };

@@ -1,66 +1,18 @@
 #include "toolkit/TForm.h"
 
 #include "toolkit/FormLoading.h"
-#include "toolkit/QtBridge.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/TScreen.h"
-#include "toolkit/X11FrameExtents.h"
 
-#include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStyle>
-#include <QTimer>
-#include <QWidget>
 #include <algorithm>
-#include <chrono>
+#include <climits>
 #include <vector>
 
-namespace {
-
-class FormWindow final : public QWidget {
-public:
-    explicit FormWindow(TForm& form) : form_(form) {}
-
-protected:
-    void resizeEvent(QResizeEvent*) override { form_.WindowResized(); }
-    void showEvent(QShowEvent*) override { form_.WindowShown(); }
-
-private:
-    TForm& form_;
-};
-
-}  // namespace
-
-// How long a start waits for the window manager to say what frame it will
-// give the window. Window managers answer in a few milliseconds; one that
-// does not answer in time is heard later, and the frame is fitted then.
-constexpr std::chrono::milliseconds kFrameAnswerWait{250};
-
-struct TForm::Widgets {
-    QScrollArea* scroller = nullptr;
-    QWidget* canvas = nullptr;
-    std::unique_ptr<X11FrameExtents> frameExtents;
-};
-
-TForm::TForm(TComponent* AOwner) : TControl(AOwner, new FormWindow(*this)), w_(std::make_unique<Widgets>())
+TForm::TForm(TComponent* AOwner) : TControl(AOwner)
 {
-    w_->scroller = new QScrollArea(Widget());
-    w_->scroller->setFrameShape(QFrame::NoFrame);
-    w_->scroller->setWidgetResizable(false);
-    w_->scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    w_->scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    w_->canvas = new QWidget;
-    w_->canvas->setAutoFillBackground(false);
-    w_->scroller->setWidget(w_->canvas);
-    w_->scroller->viewport()->setAutoFillBackground(false);
-    // Scrolling moves the controls in client coordinates, and so the aligned
-    // ones with them; keep those on their edge.
-    for (QScrollBar* bar : {w_->scroller->horizontalScrollBar(), w_->scroller->verticalScrollBar()})
-        QObject::connect(bar, &QScrollBar::valueChanged, Widget(), [this] { AlignControls(); });
-    Widget()->setAutoFillBackground(true);
+    auto window = toolkit::platform().CreatePeer(*this);
+    window_ = window.get();
+    SetPeer(std::move(window));
     if (const auto pinned = Screen().WindowFrame())
         frame_ = *pinned;
     ColorChanged();
@@ -69,7 +21,7 @@ TForm::TForm(TComponent* AOwner) : TControl(AOwner, new FormWindow(*this)), w_(s
 
 TForm::~TForm()
 {
-    // The controls' widgets live inside the window; free them before it.
+    // The controls' windows live inside the form's; free them before it.
     DestroyComponents();
 }
 
@@ -94,35 +46,28 @@ void TForm::LearnFrame()
         frame_ = *pinned;
         return;
     }
-    w_->frameExtents =
-        X11FrameExtents::Attach(*Widget(), [this](const TFrameMetrics& frame) { FrameChanged(frame); });
-    if (!w_->frameExtents)
-        return;
-    if (const auto frame = w_->frameExtents->Request(kFrameAnswerWait))
+    if (const auto frame = window_->LearnFrame())
         frame_ = *frame;
 }
 
 void TForm::FrameFromWindowSystem()
 {
-    if (w_->frameExtents || Screen().WindowFrame() || !Widget()->isVisible())
+    if (Screen().WindowFrame() || !window_->Shown())
         return;
-    const QRect outer = Widget()->frameGeometry();
-    const QRect inner = Widget()->geometry();
-    FrameChanged({inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                  outer.bottom() - inner.bottom()});
+    if (const auto frame = window_->ShownFrame())
+        FrameChanged(*frame);
 }
 
 void TForm::FrameChanged(const TFrameMetrics& frame)
 {
-    const bool shown = Widget()->isVisible();
+    const bool shown = window_->Shown();
     const bool firstFraming = shown && !frameSettled_;
     if (shown)
         frameSettled_ = true;
     if (frame == frame_)
         return;
     frame_ = frame;
-    const Qt::WindowStates states = Widget()->windowState();
-    const bool normal = !(states & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const bool normal = window_->State() == toolkit::WindowState::Normal;
     // The outer size the form was given is what the records and the
     // reference size describe: keep it while nothing else has sized the
     // window. Once the window is framed and shown, a new frame changes only
@@ -135,32 +80,24 @@ void TForm::FrameChanged(const TFrameMetrics& frame)
         RunResize();
 }
 
-int TForm::Left() const { return Widget()->geometry().x() - frame_.Left; }
+// The windowing system has the window's place and size: the user moves and
+// sizes it. It places the client area; the frame goes around it.
+int TForm::Left() const { return window_->ClientBounds().Left - frame_.Left; }
 
-int TForm::Top() const { return Widget()->geometry().y() - frame_.Top; }
+int TForm::Top() const { return window_->ClientBounds().Top - frame_.Top; }
 
-int TForm::Width() const
-{
-    const TFrameMetrics frame = Frame();
-    return Widget()->width() + frame.Left + frame.Right;
-}
+int TForm::Width() const { return window_->ClientBounds().Width + frame_.Left + frame_.Right; }
 
-int TForm::Height() const
-{
-    const TFrameMetrics frame = Frame();
-    return Widget()->height() + frame.Top + frame.Bottom;
-}
+int TForm::Height() const { return window_->ClientBounds().Height + frame_.Top + frame_.Bottom; }
 
-// Qt places a top-level's client area; the frame the window manager adds
-// goes around it, so the client is put where the frame leaves it.
 void TForm::SetBounds(int left, int top, int width, int height)
 {
     outerWidth_ = width;
     outerHeight_ = height;
     FitClientToOuterSize();
-    Widget()->setGeometry(left + frame_.Left, top + frame_.Top, clientWidth_, clientHeight_);
+    window_->SetClientBounds({left + frame_.Left, top + frame_.Top, clientWidth_, clientHeight_});
     // A hidden window hears of its new size only when it is shown.
-    if (!Widget()->isVisible())
+    if (!window_->Shown())
         UpdateScrollRange();
 }
 
@@ -174,8 +111,8 @@ void TForm::FitClientToOuterSize()
 void TForm::ResizeClient()
 {
     FitClientToOuterSize();
-    Widget()->resize(clientWidth_, clientHeight_);
-    if (!Widget()->isVisible())
+    window_->ResizeClient(clientWidth_, clientHeight_);
+    if (!window_->Shown())
         UpdateScrollRange();
 }
 
@@ -184,33 +121,35 @@ void TForm::ResizeClient()
 // cannot fit is made as large as the screen's free area.
 void TForm::KeepInsideScreen()
 {
-    const QRect designed(Left(), Top(), outerWidth_, outerHeight_);
-    QScreen* screen = QGuiApplication::screenAt(designed.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    const toolkit::Rect designed{Left(), Top(), outerWidth_, outerHeight_};
+    const auto found = window_->AvailableArea(designed);
+    if (!found || found->Width <= 0 || found->Height <= 0)
         return;
-    const QRect area = screen->availableGeometry();
-    if (area.isEmpty())
-        return;
-    const int width = std::min(outerWidth_, area.width());
-    const int height = std::min(outerHeight_, area.height());
-    const int left = std::clamp(designed.x(), area.left(), area.left() + area.width() - width);
-    const int top = std::clamp(designed.y(), area.top(), area.top() + area.height() - height);
-    if (left != designed.x() || top != designed.y() || width != outerWidth_ || height != outerHeight_)
+    const toolkit::Rect area = *found;
+    const int width = std::min(outerWidth_, area.Width);
+    const int height = std::min(outerHeight_, area.Height);
+    const int left = std::clamp(designed.Left, area.Left, area.Left + area.Width - width);
+    const int top = std::clamp(designed.Top, area.Top, area.Top + area.Height - height);
+    if (left != designed.Left || top != designed.Top || width != outerWidth_ || height != outerHeight_)
         SetBounds(left, top, width, height);
 }
 
-int TForm::ClientWidth() const { return w_->scroller->viewport()->width(); }
+int TForm::ClientWidth() const
+{
+    return std::max(window_->ClientBounds().Width - (verticalBar_ ? window_->ScrollBarExtent() : 0), 0);
+}
 
-int TForm::ClientHeight() const { return w_->scroller->viewport()->height(); }
+int TForm::ClientHeight() const
+{
+    return std::max(window_->ClientBounds().Height - (horizontalBar_ ? window_->ScrollBarExtent() : 0), 0);
+}
 
 void TForm::SetCaption(const std::string& caption)
 {
     if (caption == caption_)
         return;
     caption_ = caption;
-    Widget()->setWindowTitle(toolkit::toQString(caption_));
+    window_->SetCaption(caption_);
 }
 
 int TForm::PixelsPerInch() const { return pixelsPerInch_ != 0 ? pixelsPerInch_ : Screen().PixelsPerInch(); }
@@ -223,19 +162,25 @@ void TForm::SetAutoScroll(bool autoScroll)
     UpdateScrollRange();
 }
 
-QWidget* TForm::ChildHost() const { return w_->canvas; }
-
 void TForm::ClientOrigin(int& x, int& y) const
 {
-    x = w_->scroller->horizontalScrollBar()->value();
-    y = w_->scroller->verticalScrollBar()->value();
+    x = scrollX_;
+    y = scrollY_;
 }
 
-void TForm::ColorChanged()
+void TForm::ColorChanged() { TControl::ColorChanged(); }
+
+void TForm::WindowScrolled()
 {
-    QPalette palette = Widget()->palette();
-    palette.setColor(QPalette::Window, toolkit::toQColor(Color()));
-    Widget()->setPalette(palette);
+    int x = 0, y = 0;
+    window_->ScrollPosition(x, y);
+    if (x == scrollX_ && y == scrollY_)
+        return;
+    for (TControl* control : Controls())
+        control->ScrolledBy(x - scrollX_, y - scrollY_);
+    scrollX_ = x;
+    scrollY_ = y;
+    AlignControls();
 }
 
 void TForm::ChildBoundsChanged(TControl& child)
@@ -246,14 +191,16 @@ void TForm::ChildBoundsChanged(TControl& child)
 }
 
 // Only bottom alignment is laid out: it is the one the program's controls use.
-// The widgets are placed directly, so no change notice comes back from them.
+// An aligned control sits on the client area's bottom edge, wherever the
+// area is scrolled to. Its bounds are set directly, so no change notice
+// comes back from it.
 void TForm::AlignControls()
 {
     for (TControl* control : Controls()) {
         if (control->Align() != TAlign::alBottom || !control->Visible())
             continue;
         const int height = control->Height();
-        control->Widget()->setGeometry(0, w_->canvas->height() - height, w_->canvas->width(), height);
+        control->ApplyBounds(-scrollX_, scrolledHeight_ - height - scrollY_, scrolledWidth_, height);
     }
 }
 
@@ -262,7 +209,7 @@ void TForm::ScheduleScrollRangeUpdate()
     if (rangeUpdatePending_)
         return;
     rangeUpdatePending_ = true;
-    QTimer::singleShot(0, Widget(), [this] {
+    window_->Later([this] {
         rangeUpdatePending_ = false;
         UpdateScrollRange();
     });
@@ -273,17 +220,21 @@ void TForm::ScheduleScrollRangeUpdate()
 // each bar taking room that the other may then need too.
 void TForm::UpdateScrollRange()
 {
-    int right = 0, bottom = 0;
+    // In the scrolled area's coordinates, and held within an int however
+    // far a record put a control.
+    long long right = 0, bottom = 0;
     for (const TControl* control : Controls()) {
         if (control->Align() != TAlign::alNone || !control->Visible())
             continue;
-        const QRect area = control->Widget()->geometry();
-        right = std::max(right, area.x() + area.width());
-        bottom = std::max(bottom, area.y() + area.height());
+        right = std::max(right, static_cast<long long>(control->Left()) + scrollX_ + std::max(control->Width(), 0));
+        bottom = std::max(bottom, static_cast<long long>(control->Top()) + scrollY_ + std::max(control->Height(), 0));
     }
-    const int windowWidth = Widget()->width();
-    const int windowHeight = Widget()->height();
-    const int bar = w_->scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    right = std::min<long long>(right, INT_MAX);
+    bottom = std::min<long long>(bottom, INT_MAX);
+    const toolkit::Rect client = window_->ClientBounds();
+    const int windowWidth = client.Width;
+    const int windowHeight = client.Height;
+    const int bar = window_->ScrollBarExtent();
     bool horizontal = false, vertical = false;
     if (autoScroll_) {
         for (int pass = 0; pass < 2; ++pass) {
@@ -293,10 +244,13 @@ void TForm::UpdateScrollRange()
     }
     const int clientWidth = windowWidth - (vertical ? bar : 0);
     const int clientHeight = windowHeight - (horizontal ? bar : 0);
-    w_->scroller->setGeometry(0, 0, windowWidth, windowHeight);
-    w_->scroller->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    w_->scroller->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    w_->canvas->resize(std::max(clientWidth, right), std::max(clientHeight, bottom));
+    horizontalBar_ = horizontal;
+    verticalBar_ = vertical;
+    scrolledWidth_ = static_cast<int>(std::max<long long>(clientWidth, right));
+    scrolledHeight_ = static_cast<int>(std::max<long long>(clientHeight, bottom));
+    window_->SetScrollRange(horizontal, vertical, scrolledWidth_, scrolledHeight_);
+    // A smaller range may have scrolled the area back.
+    WindowScrolled();
     AlignControls();
 }
 
@@ -328,7 +282,7 @@ TControl* TForm::FirstInTabOrder() const
 {
     TControl* first = nullptr;
     for (TControl* control : Controls()) {
-        if (control->TabOrder() < 0 || !control->Visible() || control->Widget()->focusPolicy() == Qt::NoFocus)
+        if (control->TabOrder() < 0 || !control->Visible() || !control->Peer().TakesFocus())
             continue;
         if (!first || control->TabOrder() < first->TabOrder())
             first = control;
@@ -345,17 +299,16 @@ void TForm::ChainTabOrder()
     }
     std::stable_sort(chain.begin(), chain.end(),
                      [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (std::size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1]->Widget(), chain[i]->Widget());
+    std::vector<toolkit::ControlPeer*> peers;
+    for (TControl* control : chain)
+        peers.push_back(&control->Peer());
+    window_->SetTabOrder(peers);
 }
 
 TControl* TForm::ActiveControl() const
 {
-    const QWidget* focus = Widget()->focusWidget();
-    if (!focus)
-        return nullptr;
     for (TControl* control : Controls()) {
-        if (control->Widget() == focus || control->Widget()->isAncestorOf(focus))
+        if (control->Peer().HasFocus())
             return control;
     }
     return nullptr;
@@ -395,18 +348,19 @@ void TForm::Show()
     if (!shown_) {
         shown_ = true;
         if (TControl* first = FirstInTabOrder())
-            first->Widget()->setFocus(Qt::OtherFocusReason);
+            first->Peer().SetFocus();
     }
-    Widget()->show();
+    window_->Show();
 }
 
-void TForm::Close() { Widget()->close(); }
+void TForm::Close() { window_->Close(); }
 
 void TForm::WindowShown() { FrameFromWindowSystem(); }
 
 void TForm::WindowResized()
 {
-    if (Widget()->width() != clientWidth_ || Widget()->height() != clientHeight_)
+    const toolkit::Rect client = window_->ClientBounds();
+    if (client.Width != clientWidth_ || client.Height != clientHeight_)
         ownSize_ = false;
     FrameFromWindowSystem();
     UpdateScrollRange();

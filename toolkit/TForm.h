@@ -82,9 +82,10 @@ public:
     void FrameChanged(const TFrameMetrics& frame);
     void WindowResized();
     void WindowShown();
+    // The user scrolled the client area.
+    void WindowScrolled();
 
 protected:
-    QWidget* ChildHost() const override;
     void ClientOrigin(int& x, int& y) const override;
     void ChildBoundsChanged(TControl& child) override;
     void ColorChanged() override;
@@ -102,8 +103,7 @@ private:
     void ScheduleScrollRangeUpdate();
     void RunResize();
 
-    struct Widgets;
-    std::unique_ptr<Widgets> w_;
+    toolkit::FormPeer* window_ = nullptr;
     std::string caption_;
     int pixelsPerInch_ = 0;
     bool autoScroll_ = true;
@@ -122,4 +122,13 @@ private:
     bool ownSize_ = true;
     TFrameMetrics frame_;
     bool frameSettled_ = false;
+    // What the last scroll range update gave: the scroll bars shown, and the
+    // size of the scrolled area.
+    bool horizontalBar_ = false;
+    bool verticalBar_ = false;
+    int scrolledWidth_ = 0;
+    int scrolledHeight_ = 0;
+    // The scroll position the controls' bounds last took account of.
+    int scrollX_ = 0;
+    int scrollY_ = 0;
 };

@@ -1,17 +1,10 @@
 #include "toolkit/TLabel.h"
 
-#include "toolkit/QtBridge.h"
 #include "toolkit/TScreen.h"
 
-#include <QLabel>
-
-namespace {
-QLabel* label(QWidget* widget) { return static_cast<QLabel*>(widget); }
-}
-
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel)
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner)
 {
-    label(Widget())->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetPeer(toolkit::platform().CreatePeer(*this));
     FontChanged();
 }
 
@@ -30,7 +23,7 @@ void TLabel::SetCaption(const std::string& caption)
     if (caption == caption_)
         return;
     caption_ = caption;
-    label(Widget())->setText(toolkit::toQString(caption_));
+    Peer().ContentChanged();
     AdjustBounds();
 }
 

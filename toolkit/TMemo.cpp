@@ -1,17 +1,8 @@
 #include "toolkit/TMemo.h"
 
-#include "toolkit/CrispStyle.h"
-#include "toolkit/QtBridge.h"
-
-#include <QPlainTextEdit>
-
-namespace {
-QPlainTextEdit* editor(QWidget* widget) { return static_cast<QPlainTextEdit*>(widget); }
-}
-
-TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, new QPlainTextEdit)
+TMemo::TMemo(TComponent* AOwner) : TControl(AOwner)
 {
-    toolkit::useCrispStyle(Widget());
+    SetPeer(toolkit::platform().CreatePeer(*this));
     SetColor(clWindow);
     FontChanged();
 }
@@ -26,18 +17,10 @@ const TClassInfo& TMemo::StaticClassInfo()
     return info;
 }
 
-std::vector<std::string> TMemo::Lines() const
-{
-    std::vector<std::string> lines;
-    for (const QString& line : editor(Widget())->toPlainText().split('\n'))
-        lines.push_back(line.toStdString());
-    return lines;
-}
-
 void TMemo::SetLines(const std::vector<std::string>& lines)
 {
-    QStringList text;
-    for (const auto& line : lines)
-        text << toolkit::toQString(line);
-    editor(Widget())->setPlainText(text.join('\n'));
+    if (lines == lines_)
+        return;
+    lines_ = lines;
+    Peer().ContentChanged();
 }

@@ -13,6 +13,10 @@ public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-    std::vector<std::string> Lines() const;
+    // The text's lines; text without a line break is one line.
+    const std::vector<std::string>& Lines() const { return lines_; }
     void SetLines(const std::vector<std::string>& lines);
+
+private:
+    std::vector<std::string> lines_{""};
 };

@@ -1,21 +1,8 @@
 #include "toolkit/TPanel.h"
 
-#include "toolkit/CrispStyle.h"
-#include "toolkit/QtBridge.h"
-
-#include <QLabel>
-
-namespace {
-QLabel* face(QWidget* widget) { return static_cast<QLabel*>(widget); }
-}
-
-TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, new QLabel)
+TPanel::TPanel(TComponent* AOwner) : TControl(AOwner)
 {
-    toolkit::useCrispStyle(Widget());
-    face(Widget())->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    face(Widget())->setLineWidth(1);
-    face(Widget())->setAlignment(Qt::AlignCenter);
-    Widget()->setAutoFillBackground(true);
+    SetPeer(toolkit::platform().CreatePeer(*this));
     ColorChanged();
     FontChanged();
 }
@@ -35,12 +22,5 @@ void TPanel::SetCaption(const std::string& caption)
     if (caption == caption_)
         return;
     caption_ = caption;
-    face(Widget())->setText(toolkit::toQString(caption_));
-}
-
-void TPanel::ColorChanged()
-{
-    QPalette palette = Widget()->palette();
-    palette.setColor(QPalette::Window, toolkit::toQColor(Color()));
-    Widget()->setPalette(palette);
+    Peer().ContentChanged();
 }

@@ -15,9 +15,6 @@ public:
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
 
-protected:
-    void ColorChanged() override;
-
 private:
     std::string caption_;
 };

@@ -1,14 +1,10 @@
 #include "toolkit/TRadioButton.h"
 
-#include "toolkit/QtBridge.h"
-
-#include <QRadioButton>
-
-namespace {
-QRadioButton* radio(QWidget* widget) { return static_cast<QRadioButton*>(widget); }
+TRadioButton::TRadioButton(TComponent* AOwner) : TControl(AOwner)
+{
+    SetPeer(toolkit::platform().CreatePeer(*this));
+    FontChanged();
 }
-
-TRadioButton::TRadioButton(TComponent* AOwner) : TControl(AOwner, new QRadioButton) { FontChanged(); }
 
 const TClassInfo& TRadioButton::StaticClassInfo()
 {
@@ -24,9 +20,13 @@ void TRadioButton::SetCaption(const std::string& caption)
     if (caption == caption_)
         return;
     caption_ = caption;
-    radio(Widget())->setText(toolkit::toQString(caption_));
+    Peer().ContentChanged();
 }
 
-bool TRadioButton::Checked() const { return radio(Widget())->isChecked(); }
-
-void TRadioButton::SetChecked(bool checked) { radio(Widget())->setChecked(checked); }
+void TRadioButton::SetChecked(bool checked)
+{
+    if (checked == checked_)
+        return;
+    checked_ = checked;
+    Peer().ContentChanged();
+}

@@ -14,9 +14,10 @@ public:
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
-    bool Checked() const;
+    bool Checked() const { return checked_; }
     void SetChecked(bool checked);
 
 private:
     std::string caption_;
+    bool checked_ = false;
 };

@@ -22,7 +22,6 @@ public:
     void SetPen(TColor color, int width, TPenStyle style);
 
 private:
-    friend class ShapeWidget;
     TShapeType shape_ = TShapeType::stRectangle;
     TColor brushColor_ = clWhite;
     TBrushStyle brushStyle_ = TBrushStyle::bsSolid;

@@ -1,14 +1,8 @@
 #include "toolkit/TStringGrid.h"
 
-#include "toolkit/GridTableWidget.h"
-#include "toolkit/QtBridge.h"
-
-#include <QHeaderView>
-#include <QTableWidget>
+#include <algorithm>
 
 namespace {
-
-QTableWidget* table(QWidget* widget) { return static_cast<QTableWidget*>(widget); }
 
 int getDefaultColWidth(const TObject& o) { return static_cast<const TStringGrid&>(o).DefaultColWidth(); }
 void setDefaultColWidth(TObject& o, int v) { static_cast<TStringGrid&>(o).SetDefaultColWidth(v); }
@@ -17,20 +11,11 @@ void setDefaultRowHeight(TObject& o, int v) { static_cast<TStringGrid&>(o).SetDe
 
 }  // namespace
 
-TStringGrid::TStringGrid(TComponent* AOwner) : TControl(AOwner, new toolkit::GridTableWidget(5, 5))
+TStringGrid::TStringGrid(TComponent* AOwner) : TControl(AOwner)
 {
-    QTableWidget* grid = table(Widget());
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    for (QHeaderView* header : {grid->horizontalHeader(), grid->verticalHeader()}) {
-        header->setMinimumSectionSize(0);
-        header->setSectionResizeMode(QHeaderView::Fixed);
-    }
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetPeer(toolkit::platform().CreatePeer(*this));
     SetColor(clWindow);
-    SetDefaultColWidth(defaultColWidth_);
-    SetDefaultRowHeight(defaultRowHeight_);
-    PaintFixedCells();
+    Peer().ContentChanged();
     FontChanged();
 }
 
@@ -53,30 +38,22 @@ const TClassInfo& TStringGrid::StaticClassInfo()
     return info;
 }
 
-int TStringGrid::ColCount() const { return table(Widget())->columnCount(); }
-
 void TStringGrid::SetColCount(int count)
 {
+    count = std::max(count, 0);
     if (count == ColCount())
         return;
-    const int old = ColCount();
-    table(Widget())->setColumnCount(count);
-    for (int column = old; column < count; ++column)
-        table(Widget())->setColumnWidth(column, defaultColWidth_);
-    PaintFixedCells();
+    colWidths_.resize(static_cast<std::size_t>(count), defaultColWidth_);
+    Peer().ContentChanged();
 }
-
-int TStringGrid::RowCount() const { return table(Widget())->rowCount(); }
 
 void TStringGrid::SetRowCount(int count)
 {
+    count = std::max(count, 0);
     if (count == RowCount())
         return;
-    const int old = RowCount();
-    table(Widget())->setRowCount(count);
-    for (int row = old; row < count; ++row)
-        table(Widget())->setRowHeight(row, defaultRowHeight_);
-    PaintFixedCells();
+    rowHeights_.resize(static_cast<std::size_t>(count), defaultRowHeight_);
+    Peer().ContentChanged();
 }
 
 void TStringGrid::SetFixedCols(int count)
@@ -84,7 +61,7 @@ void TStringGrid::SetFixedCols(int count)
     if (count == fixedCols_)
         return;
     fixedCols_ = count;
-    PaintFixedCells();
+    Peer().ContentChanged();
 }
 
 void TStringGrid::SetFixedRows(int count)
@@ -92,54 +69,45 @@ void TStringGrid::SetFixedRows(int count)
     if (count == fixedRows_)
         return;
     fixedRows_ = count;
-    PaintFixedCells();
+    Peer().ContentChanged();
 }
 
 void TStringGrid::SetDefaultColWidth(int width)
 {
     defaultColWidth_ = width;
-    for (int column = 0; column < ColCount(); ++column)
-        table(Widget())->setColumnWidth(column, width);
+    std::fill(colWidths_.begin(), colWidths_.end(), width);
+    Peer().ContentChanged();
 }
 
 void TStringGrid::SetDefaultRowHeight(int height)
 {
     defaultRowHeight_ = height;
-    table(Widget())->verticalHeader()->setDefaultSectionSize(height);
-    for (int row = 0; row < RowCount(); ++row)
-        table(Widget())->setRowHeight(row, height);
+    std::fill(rowHeights_.begin(), rowHeights_.end(), height);
+    Peer().ContentChanged();
 }
 
-int TStringGrid::ColWidths(int column) const { return table(Widget())->columnWidth(column); }
+int TStringGrid::ColWidths(int column) const
+{
+    return column >= 0 && column < ColCount() ? colWidths_[static_cast<std::size_t>(column)] : 0;
+}
 
-void TStringGrid::SetColWidths(int column, int width) { table(Widget())->setColumnWidth(column, width); }
+void TStringGrid::SetColWidths(int column, int width)
+{
+    if (column < 0 || column >= ColCount() || colWidths_[static_cast<std::size_t>(column)] == width)
+        return;
+    colWidths_[static_cast<std::size_t>(column)] = width;
+    Peer().ContentChanged();
+}
 
-int TStringGrid::RowHeights(int row) const { return table(Widget())->rowHeight(row); }
+int TStringGrid::RowHeights(int row) const
+{
+    return row >= 0 && row < RowCount() ? rowHeights_[static_cast<std::size_t>(row)] : 0;
+}
 
 void TStringGrid::SetScrollBars(TScrollStyle style)
 {
     if (style == scrollBars_)
         return;
     scrollBars_ = style;
-    const bool horizontal = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
-    const bool vertical = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
-    table(Widget())->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    table(Widget())->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-}
-
-void TStringGrid::PaintFixedCells()
-{
-    QTableWidget* grid = table(Widget());
-    const QColor fixed = toolkit::toQColor(clBtnFace);
-    const QColor plain = toolkit::toQColor(clWindow);
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        for (int column = 0; column < grid->columnCount(); ++column) {
-            auto* cell = grid->item(row, column);
-            if (!cell) {
-                cell = new QTableWidgetItem;
-                grid->setItem(row, column, cell);
-            }
-            cell->setBackground(row < fixedRows_ || column < fixedCols_ ? fixed : plain);
-        }
-    }
+    Peer().ContentChanged();
 }

@@ -14,9 +14,9 @@ public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-    int ColCount() const;
+    int ColCount() const { return static_cast<int>(colWidths_.size()); }
     void SetColCount(int count);
-    int RowCount() const;
+    int RowCount() const { return static_cast<int>(rowHeights_.size()); }
     void SetRowCount(int count);
     int FixedCols() const { return fixedCols_; }
     void SetFixedCols(int count);
@@ -38,11 +38,12 @@ public:
     void SetScrollBars(TScrollStyle style);
 
 private:
-    void PaintFixedCells();
 
     int fixedCols_ = 1;
     int fixedRows_ = 1;
     int defaultColWidth_ = 64;
     int defaultRowHeight_ = 24;
     TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
+    std::vector<int> colWidths_ = std::vector<int>(5, defaultColWidth_);
+    std::vector<int> rowHeights_ = std::vector<int>(5, defaultRowHeight_);
 };

@@ -7,6 +7,7 @@
 #include "tests/support/RecordedValues.h"
 #include "app/TForm1.h"
 #include "tests/support/PinnedScreen.h"
+#include "toolkit/qt/QtPeer.h"
 #include "toolkit/TScreen.h"
 
 #include <QApplication>
@@ -97,8 +98,8 @@ TEST_F(WindowFrameTest, AFrameThatArrivesAfterTheFirstShowKeepsTheCapturedOuterS
         settle();
         EXPECT_EQ(form->Width(), 800) << c.what;
         EXPECT_EQ(form->Height(), 600) << c.what;
-        EXPECT_EQ(form->Widget()->width(), 800 - c.actual.Left - c.actual.Right) << c.what;
-        EXPECT_EQ(form->Widget()->height(), 600 - c.actual.Top - c.actual.Bottom) << c.what;
+        EXPECT_EQ(toolkit::qt::widgetOf(*form)->width(), 800 - c.actual.Left - c.actual.Right) << c.what;
+        EXPECT_EQ(toolkit::qt::widgetOf(*form)->height(), 600 - c.actual.Top - c.actual.Bottom) << c.what;
         EXPECT_EQ(placed(*form), recordedValues(atCapture)) << c.what;
         EXPECT_EQ(form->StatusBar1->Top() + form->StatusBar1->Height(), form->ClientHeight()) << c.what;
         EXPECT_TRUE(errorBoxes().empty()) << c.what;
@@ -121,7 +122,7 @@ TEST_F(WindowFrameTest, ALaterFrameChangesTheOuterSizeAndNeverTheClientArea)
         {"framed as assumed", [](TForm1& form) { form.FrameChanged(kSizeable); }},
         {"sized by the user",
          [](TForm1& form) {
-             form.Widget()->resize(900, 650);
+             toolkit::qt::widgetOf(form)->resize(900, 650);
              form.WindowResized();
          }},
     };
@@ -130,13 +131,13 @@ TEST_F(WindowFrameTest, ALaterFrameChangesTheOuterSizeAndNeverTheClientArea)
         const std::map<std::string, int> atCapture = placed(*form);
         c.before(*form);
         settle();
-        const int clientWidth = form->Widget()->width();
-        const int clientHeight = form->Widget()->height();
+        const int clientWidth = toolkit::qt::widgetOf(*form)->width();
+        const int clientHeight = toolkit::qt::widgetOf(*form)->height();
 
         form->FrameChanged(kThin);
         settle();
-        EXPECT_EQ(form->Widget()->width(), clientWidth) << c.what;
-        EXPECT_EQ(form->Widget()->height(), clientHeight) << c.what;
+        EXPECT_EQ(toolkit::qt::widgetOf(*form)->width(), clientWidth) << c.what;
+        EXPECT_EQ(toolkit::qt::widgetOf(*form)->height(), clientHeight) << c.what;
         EXPECT_EQ(form->Width(), clientWidth + 2) << c.what;
         EXPECT_EQ(form->Height(), clientHeight + 25) << c.what;
         // The pass the new outer size brought.
@@ -156,7 +157,7 @@ TEST_F(WindowFrameTest, TheFirstShowFocusesTheFirstControlInTabOrderAndTheWindow
 {
     const auto form = shownWindow();
     EXPECT_EQ(form->ActiveControl(), form->Button1);
-    EXPECT_EQ(form->Widget()->focusWidget(), form->Button1->Widget());
+    EXPECT_EQ(toolkit::qt::widgetOf(*form)->focusWidget(), toolkit::qt::widgetOf(*form->Button1));
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(QRect(form->Left(), form->Top(), form->Width(), form->Height())))

@@ -2,6 +2,7 @@
 // with the definition's metrics.
 
 #include "tests/support/QtTestSupport.h"
+#include "toolkit/qt/QtPeer.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/TDBGrid.h"
 #include "toolkit/TEdit.h"
@@ -184,7 +185,7 @@ TEST_F(FormTest, DataGridTitlesAndWidthsShowEveryChange)
     auto& grid = add<TDBGrid>("DBGrid1", 344, 192, 441, 345);
     for (int i = 0; i < 2; ++i)
         grid.Columns().Add()->Title().SetCaption(i ? "BC" : "A");
-    auto* table = static_cast<QTableWidget*>(grid.Widget());
+    auto* table = static_cast<QTableWidget*>(toolkit::qt::widgetOf(grid));
     TColumn& second = *grid.Columns()[1];
     for (const int height : {-16, -24, -16}) {
         second.Title().Font().SetHeight(height);
@@ -217,7 +218,7 @@ TEST_F(FormTest, AStatusBarPaintsPanelsOfAnyWidth)
     for (const int width : {INT_MAX, INT_MIN, INT_MAX - 1, -1, 0, 100}) {
         bar.Panels()[0]->SetWidth(width);
         bar.Panels()[1]->SetWidth(width);
-        const QImage picture = bar.Widget()->grab().toImage();
+        const QImage picture = toolkit::qt::widgetOf(bar)->grab().toImage();
         EXPECT_EQ(picture.width(), bar.Width()) << width;
     }
 }

@@ -1,4 +1,4 @@
-#include "toolkit/X11FrameExtents.h"
+#include "toolkit/qt/X11FrameExtents.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
-#include "toolkit/GridTableWidget.h"
+#include "toolkit/qt/GridTableWidget.h"
 
-#include "toolkit/CrispStyle.h"
-#include "toolkit/DevicePixels.h"
+#include "toolkit/qt/CrispStyle.h"
+#include "toolkit/qt/DevicePixels.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

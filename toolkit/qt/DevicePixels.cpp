@@ -1,4 +1,4 @@
-#include "toolkit/DevicePixels.h"
+#include "toolkit/qt/DevicePixels.h"
 
 #include <QPaintDevice>
 #include <QTransform>

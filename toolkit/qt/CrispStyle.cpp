@@ -1,6 +1,6 @@
-#include "toolkit/CrispStyle.h"
+#include "toolkit/qt/CrispStyle.h"
 
-#include "toolkit/DevicePixels.h"
+#include "toolkit/qt/DevicePixels.h"
 
 #include <QApplication>
 #include <QFrame>

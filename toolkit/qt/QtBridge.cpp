@@ -1,4 +1,4 @@
-#include "toolkit/QtBridge.h"
+#include "toolkit/qt/QtBridge.h"
 
 #include <QApplication>
 #include <QPalette>

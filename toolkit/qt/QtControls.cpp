@@ -1,0 +1,371 @@
+#include "toolkit/qt/QtPeer.h"
+
+#include "toolkit/TButton.h"
+#include "toolkit/TEdit.h"
+#include "toolkit/TLabel.h"
+#include "toolkit/TMemo.h"
+#include "toolkit/TPanel.h"
+#include "toolkit/TRadioButton.h"
+#include "toolkit/TShape.h"
+#include "toolkit/TStatusBar.h"
+#include "toolkit/qt/CrispStyle.h"
+#include "toolkit/qt/DevicePixels.h"
+#include "toolkit/qt/QtBridge.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSizeGrip>
+#include <algorithm>
+
+namespace toolkit::qt {
+
+void QtPeer::SetParent(ControlPeer* parent)
+{
+    auto* host = parent ? dynamic_cast<QtWidgets&>(*parent).ChildHost() : nullptr;
+    widget_->setParent(host);
+}
+
+// Qt holds widget geometry within QWIDGETSIZE_MAX; bounds beyond it (a
+// record scaled to a huge window) are held at that limit rather than wrapped.
+void QtPeer::SetBounds(const Rect& bounds)
+{
+    auto limit = [](int value, int low) { return std::clamp(value, low, QWIDGETSIZE_MAX); };
+    widget_->setGeometry(limit(bounds.Left, -QWIDGETSIZE_MAX), limit(bounds.Top, -QWIDGETSIZE_MAX),
+                         limit(bounds.Width, 0), limit(bounds.Height, 0));
+}
+
+void QtPeer::SetVisible(bool visible)
+{
+    // A widget without a parent would become a window of its own.
+    if (widget_->parentWidget() || !visible)
+        widget_->setVisible(visible);
+}
+
+void QtPeer::SetFont(const TFont& font)
+{
+    widget_->setFont(toQFont(font));
+    QPalette palette = widget_->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, toQColor(font.Color()));
+    widget_->setPalette(palette);
+}
+
+bool QtPeer::TakesFocus() const { return widget_->focusPolicy() != Qt::NoFocus; }
+
+void QtPeer::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+
+bool QtPeer::HasFocus() const
+{
+    const QWidget* focus = widget_->window()->focusWidget();
+    return focus && (focus == widget_ || widget_->isAncestorOf(focus));
+}
+
+QWidget* widgetOf(const ControlPeer& peer) { return dynamic_cast<const QtWidgets&>(peer).Widget(); }
+
+QWidget* widgetOf(const TControl& control) { return widgetOf(control.Peer()); }
+
+namespace {
+
+// The window colour of a widget that fills its background.
+void fillWith(QWidget* widget, TColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, toQColor(color));
+    widget->setPalette(palette);
+}
+
+class LabelPeer final : public QtPeer {
+public:
+    explicit LabelPeer(const TLabel& label) : QtPeer(new QLabel), label_(label)
+    {
+        face()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    void ContentChanged() override { face()->setText(toQString(label_.Caption())); }
+
+private:
+    QLabel* face() const { return static_cast<QLabel*>(Widget()); }
+    const TLabel& label_;
+};
+
+class ButtonPeer final : public QtPeer {
+public:
+    explicit ButtonPeer(TButton& button) : QtPeer(new QPushButton), button_(button)
+    {
+        QObject::connect(face(), &QPushButton::clicked, [this] { button_.Click(); });
+    }
+    void ContentChanged() override { face()->setText(toQString(button_.Caption())); }
+
+private:
+    QPushButton* face() const { return static_cast<QPushButton*>(Widget()); }
+    TButton& button_;
+};
+
+// What the user types goes back to the control, which then has the text.
+class EditPeer final : public QtPeer {
+public:
+    explicit EditPeer(TEdit& edit) : QtPeer(new QLineEdit), edit_(edit)
+    {
+        useCrispStyle(Widget());
+        QObject::connect(line(), &QLineEdit::textEdited,
+                         [this](const QString& text) { edit_.SetText(text.toStdString()); });
+    }
+    void ContentChanged() override
+    {
+        const QString text = toQString(edit_.Text());
+        if (line()->text() != text)
+            line()->setText(text);
+    }
+
+private:
+    QLineEdit* line() const { return static_cast<QLineEdit*>(Widget()); }
+    TEdit& edit_;
+};
+
+class MemoPeer final : public QtPeer {
+public:
+    explicit MemoPeer(TMemo& memo) : QtPeer(new QPlainTextEdit), memo_(memo)
+    {
+        useCrispStyle(Widget());
+        QObject::connect(editor(), &QPlainTextEdit::textChanged, [this] {
+            std::vector<std::string> lines;
+            for (const QString& line : editor()->toPlainText().split('\n'))
+                lines.push_back(line.toStdString());
+            memo_.SetLines(lines);
+        });
+    }
+    void ContentChanged() override
+    {
+        QStringList lines;
+        for (const auto& line : memo_.Lines())
+            lines << toQString(line);
+        const QString text = lines.join('\n');
+        if (editor()->toPlainText() != text)
+            editor()->setPlainText(text);
+    }
+
+private:
+    QPlainTextEdit* editor() const { return static_cast<QPlainTextEdit*>(Widget()); }
+    TMemo& memo_;
+};
+
+class RadioPeer final : public QtPeer {
+public:
+    explicit RadioPeer(TRadioButton& radio) : QtPeer(new QRadioButton), radio_(radio)
+    {
+        QObject::connect(face(), &QRadioButton::toggled, [this](bool checked) { radio_.SetChecked(checked); });
+    }
+    void ContentChanged() override
+    {
+        face()->setText(toQString(radio_.Caption()));
+        if (face()->isChecked() != radio_.Checked())
+            face()->setChecked(radio_.Checked());
+    }
+
+private:
+    QRadioButton* face() const { return static_cast<QRadioButton*>(Widget()); }
+    TRadioButton& radio_;
+};
+
+class PanelPeer final : public QtPeer {
+public:
+    explicit PanelPeer(const TPanel& panel) : QtPeer(new QLabel), panel_(panel)
+    {
+        useCrispStyle(Widget());
+        face()->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        face()->setLineWidth(1);
+        face()->setAlignment(Qt::AlignCenter);
+        Widget()->setAutoFillBackground(true);
+    }
+    void SetColor(TColor color) override { fillWith(Widget(), color); }
+    void ContentChanged() override { face()->setText(toQString(panel_.Caption())); }
+
+private:
+    QLabel* face() const { return static_cast<QLabel*>(Widget()); }
+    const TPanel& panel_;
+};
+
+class ShapeWidget final : public QWidget {
+public:
+    explicit ShapeWidget(const TShape& shape) : shape_(shape) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int pen = shape_.PenStyle() == TPenStyle::psClear ? 0 : shape_.PenWidth();
+        if (pen > 0) {
+            static constexpr Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::NoPen};
+            QPen qpen(toQColor(shape_.PenColor()), pen, styles[static_cast<int>(shape_.PenStyle())]);
+            qpen.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(qpen);
+        } else {
+            painter.setPen(Qt::NoPen);
+        }
+        painter.setBrush(shape_.BrushStyle() == TBrushStyle::bsSolid ? QBrush(toQColor(shape_.BrushColor()))
+                                                                     : QBrush(Qt::NoBrush));
+        if (fractionalScale(painter)) {
+            paintOnDevicePixels(painter, pen);
+            return;
+        }
+        // The pen is drawn inside the bounds, as the platform draws it.
+        const int inset = pen / 2;
+        QRect area = rect().adjusted(inset, inset, -inset - (pen > 0 ? pen % 2 : 0), -inset - (pen > 0 ? pen % 2 : 0));
+        if (square()) {
+            const int side = std::min(area.width(), area.height());
+            area = QRect(area.x() + (area.width() - side) / 2, area.y() + (area.height() - side) / 2, side, side);
+        }
+        switch (shape_.Shape()) {
+        case TShapeType::stRectangle:
+        case TShapeType::stSquare: painter.drawRect(area); break;
+        case TShapeType::stRoundRect:
+        case TShapeType::stRoundSquare: {
+            const int radius = std::min(area.width(), area.height()) / 4;
+            painter.drawRoundedRect(area, radius, radius);
+            break;
+        }
+        case TShapeType::stEllipse:
+        case TShapeType::stCircle: painter.drawEllipse(area); break;
+        }
+    }
+
+private:
+    bool square() const
+    {
+        return shape_.Shape() == TShapeType::stSquare || shape_.Shape() == TShapeType::stRoundSquare ||
+               shape_.Shape() == TShapeType::stCircle;
+    }
+
+    // The same figure with the widget's bounds and the pen's width rounded
+    // to device pixels; the pen stays inside the bounds. A solid rectangle's
+    // edges are filled, so each is exactly the pen's width on every side.
+    void paintOnDevicePixels(QPainter& painter, int pen) const
+    {
+        const DevicePixels device(painter);
+        QRect area = device.rect(rect());
+        if (square()) {
+            const int side = std::min(area.width(), area.height());
+            area = QRect(area.x() + (area.width() - side) / 2, area.y() + (area.height() - side) / 2, side, side);
+        }
+        const int width = pen > 0 ? device.lineWidth(pen) : 0;
+        const QColor color = toQColor(shape_.PenColor());
+        const bool rectangle = shape_.Shape() == TShapeType::stRectangle || shape_.Shape() == TShapeType::stSquare;
+        if (rectangle && (width == 0 || shape_.PenStyle() == TPenStyle::psSolid)) {
+            device.fill(area, painter.brush());
+            device.frame(area, width, color, color);
+            return;
+        }
+        if (width > 0) {
+            QPen qpen = painter.pen();
+            qpen.setWidth(width);
+            painter.setPen(qpen);
+        }
+        const qreal half = width / 2.0;
+        const QRectF path = QRectF(area).adjusted(half, half, -half, -half);
+        switch (shape_.Shape()) {
+        case TShapeType::stRectangle:
+        case TShapeType::stSquare: painter.drawRect(path); break;
+        case TShapeType::stRoundRect:
+        case TShapeType::stRoundSquare: {
+            const qreal radius = std::min(path.width(), path.height()) / 4;
+            painter.drawRoundedRect(path, radius, radius);
+            break;
+        }
+        case TShapeType::stEllipse:
+        case TShapeType::stCircle: painter.drawEllipse(path); break;
+        }
+    }
+
+    const TShape& shape_;
+};
+
+class ShapePeer final : public QtPeer {
+public:
+    explicit ShapePeer(const TShape& shape) : QtPeer(new ShapeWidget(shape)) {}
+    void ContentChanged() override { Widget()->update(); }
+};
+
+constexpr int kGripSize = 16;
+
+class StatusBarWidget final : public QWidget {
+public:
+    explicit StatusBarWidget(const TStatusBar& bar) : bar_(bar)
+    {
+        setAutoFillBackground(true);
+        grip_ = new QSizeGrip(this);
+        grip_->resize(kGripSize, kGripSize);
+    }
+    QSizeGrip* grip() const { return grip_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { grip_->move(width() - kGripSize, height() - kGripSize); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const bool onDevicePixels = fractionalScale(painter);
+        const QPalette& colors = palette();
+        const TStatusPanels& panels = bar_.Panels();
+        int x = 0;
+        for (int i = 0; i < panels.Count() && x <= width(); ++i) {
+            const bool last = i == panels.Count() - 1;
+            // A recorded width can be anything a 32-bit value holds; what lies
+            // past the bar's end is not drawn, and a negative width is none.
+            const int right = last ? width()
+                                   : static_cast<int>(std::clamp<long long>(
+                                         static_cast<long long>(x) + panels[i]->Width(), x, width() + kGripSize));
+            const QRect cell(x, 2, right - x - 2, height() - 2);
+            if (onDevicePixels) {
+                // At a fractional ratio the lines above would fall between
+                // device pixels; the cell's edges are rounded instead.
+                const DevicePixels device(painter);
+                device.frame(device.rect(cell), device.lineWidth(), colors.color(QPalette::Dark),
+                             colors.color(QPalette::Light));
+            } else {
+                painter.setPen(colors.color(QPalette::Dark));
+                painter.drawLine(cell.topLeft(), cell.topRight());
+                painter.drawLine(cell.topLeft(), cell.bottomLeft());
+                painter.setPen(colors.color(QPalette::Light));
+                painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+                painter.drawLine(cell.topRight(), cell.bottomRight());
+            }
+            painter.setPen(colors.color(QPalette::WindowText));
+            painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             toQString(panels[i]->Text()));
+            x = right;
+        }
+    }
+
+private:
+    const TStatusBar& bar_;
+    QSizeGrip* grip_;
+};
+
+class StatusBarPeer final : public QtPeer {
+public:
+    explicit StatusBarPeer(const TStatusBar& bar) : QtPeer(new StatusBarWidget(bar)), bar_(bar) {}
+    void ContentChanged() override
+    {
+        static_cast<StatusBarWidget*>(Widget())->grip()->setVisible(bar_.SizeGrip());
+        Widget()->update();
+    }
+
+private:
+    const TStatusBar& bar_;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlPeer> createPeer(TLabel& label) { return std::make_unique<LabelPeer>(label); }
+std::unique_ptr<ControlPeer> createPeer(TShape& shape) { return std::make_unique<ShapePeer>(shape); }
+std::unique_ptr<ControlPeer> createPeer(TButton& button) { return std::make_unique<ButtonPeer>(button); }
+std::unique_ptr<ControlPeer> createPeer(TMemo& memo) { return std::make_unique<MemoPeer>(memo); }
+std::unique_ptr<ControlPeer> createPeer(TEdit& edit) { return std::make_unique<EditPeer>(edit); }
+std::unique_ptr<ControlPeer> createPeer(TRadioButton& radio) { return std::make_unique<RadioPeer>(radio); }
+std::unique_ptr<ControlPeer> createPeer(TPanel& panel) { return std::make_unique<PanelPeer>(panel); }
+std::unique_ptr<ControlPeer> createPeer(TStatusBar& bar) { return std::make_unique<StatusBarPeer>(bar); }
+
+}  // namespace toolkit::qt

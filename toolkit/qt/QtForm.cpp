@@ -1,0 +1,166 @@
+#include "toolkit/qt/QtPeer.h"
+
+#include "toolkit/TForm.h"
+#include "toolkit/qt/QtBridge.h"
+#include "toolkit/qt/X11FrameExtents.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <chrono>
+
+namespace toolkit::qt {
+
+namespace {
+
+// How long a start waits for the window manager to say what frame it will
+// give the window. Window managers answer in a few milliseconds; one that
+// does not answer in time is heard later, and the frame is fitted then.
+constexpr std::chrono::milliseconds kFrameAnswerWait{250};
+
+class FormWindow final : public QWidget {
+public:
+    explicit FormWindow(TForm& form) : form_(form) {}
+
+protected:
+    void resizeEvent(QResizeEvent*) override { form_.WindowResized(); }
+    void showEvent(QShowEvent*) override { form_.WindowShown(); }
+
+private:
+    TForm& form_;
+};
+
+// The window is the client area; the controls sit on a canvas inside a
+// scroll area that fills it, so that scrolling moves them all.
+class FormPeerQt final : public FormPeer, public QtWidgets {
+public:
+    explicit FormPeerQt(TForm& form) : window_(form), form_(form)
+    {
+        scroller_ = new QScrollArea(&window_);
+        scroller_->setFrameShape(QFrame::NoFrame);
+        scroller_->setWidgetResizable(false);
+        scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        canvas_ = new QWidget;
+        canvas_->setAutoFillBackground(false);
+        scroller_->setWidget(canvas_);
+        scroller_->viewport()->setAutoFillBackground(false);
+        for (QScrollBar* bar : {scroller_->horizontalScrollBar(), scroller_->verticalScrollBar()})
+            QObject::connect(bar, &QScrollBar::valueChanged, &window_, [this] { form_.WindowScrolled(); });
+        window_.setAutoFillBackground(true);
+    }
+
+    QWidget* Widget() const override { return const_cast<FormWindow*>(&window_); }
+    QWidget* ChildHost() const override { return canvas_; }
+
+    void SetParent(ControlPeer*) override {}
+    void SetBounds(const Rect& bounds) override { SetClientBounds(bounds); }
+    void SetVisible(bool) override {}
+    void SetFont(const TFont& font) override { window_.setFont(toQFont(font)); }
+    void SetColor(TColor color) override
+    {
+        QPalette palette = window_.palette();
+        palette.setColor(QPalette::Window, toQColor(color));
+        window_.setPalette(palette);
+    }
+    void ContentChanged() override {}
+    bool TakesFocus() const override { return false; }
+    void SetFocus() override {}
+    bool HasFocus() const override { return window_.isActiveWindow(); }
+
+    void SetCaption(const std::string& caption) override { window_.setWindowTitle(toQString(caption)); }
+    void SetClientBounds(const Rect& client) override
+    {
+        window_.setGeometry(client.Left, client.Top, client.Width, client.Height);
+    }
+    void ResizeClient(int width, int height) override { window_.resize(width, height); }
+    Rect ClientBounds() const override
+    {
+        const QRect area = window_.geometry();
+        return {area.x(), area.y(), area.width(), area.height()};
+    }
+    bool Shown() const override { return window_.isVisible(); }
+    WindowState State() const override
+    {
+        const Qt::WindowStates states = window_.windowState();
+        if (states & Qt::WindowMinimized)
+            return WindowState::Minimized;
+        if (states & Qt::WindowFullScreen)
+            return WindowState::FullScreen;
+        if (states & Qt::WindowMaximized)
+            return WindowState::Maximized;
+        return WindowState::Normal;
+    }
+
+    // The window manager's answer, asked for while the window is unmapped.
+    // Where there is no way to ask, the frame is taken as none until the
+    // windowing system shows the window framed.
+    std::optional<TFrameMetrics> LearnFrame() override
+    {
+        frameExtents_ =
+            X11FrameExtents::Attach(window_, [this](const TFrameMetrics& frame) { form_.FrameChanged(frame); });
+        if (!frameExtents_)
+            return std::nullopt;
+        return frameExtents_->Request(kFrameAnswerWait);
+    }
+    std::optional<TFrameMetrics> ShownFrame() const override
+    {
+        if (frameExtents_ || !window_.isVisible())
+            return std::nullopt;
+        const QRect outer = window_.frameGeometry();
+        const QRect inner = window_.geometry();
+        return TFrameMetrics{inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom()};
+    }
+    std::optional<Rect> AvailableArea(const Rect& outer) const override
+    {
+        const QRect designed(outer.Left, outer.Top, outer.Width, outer.Height);
+        QScreen* screen = QGuiApplication::screenAt(designed.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return std::nullopt;
+        const QRect area = screen->availableGeometry();
+        return Rect{area.x(), area.y(), area.width(), area.height()};
+    }
+
+    int ScrollBarExtent() const override { return scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+    void SetScrollRange(bool horizontal, bool vertical, int width, int height) override
+    {
+        scroller_->setGeometry(0, 0, window_.width(), window_.height());
+        scroller_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        scroller_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        canvas_->resize(std::min(width, QWIDGETSIZE_MAX), std::min(height, QWIDGETSIZE_MAX));
+    }
+    void ScrollPosition(int& x, int& y) const override
+    {
+        x = scroller_->horizontalScrollBar()->value();
+        y = scroller_->verticalScrollBar()->value();
+    }
+
+    void SetTabOrder(const std::vector<ControlPeer*>& chain) override
+    {
+        for (std::size_t i = 1; i < chain.size(); ++i)
+            QWidget::setTabOrder(widgetOf(*chain[i - 1]), widgetOf(*chain[i]));
+    }
+
+    void Show() override { window_.show(); }
+    void Close() override { window_.close(); }
+    void Later(std::function<void()> work) override { QTimer::singleShot(0, &window_, std::move(work)); }
+
+private:
+    FormWindow window_;
+    TForm& form_;
+    QScrollArea* scroller_ = nullptr;
+    QWidget* canvas_ = nullptr;
+    std::unique_ptr<X11FrameExtents> frameExtents_;
+};
+
+}  // namespace
+
+std::unique_ptr<FormPeer> createFormPeer(TForm& form) { return std::make_unique<FormPeerQt>(form); }
+
+}  // namespace toolkit::qt

@@ -1,0 +1,155 @@
+#include "toolkit/qt/QtPeer.h"
+
+#include "toolkit/TDBGrid.h"
+#include "toolkit/TStringGrid.h"
+#include "toolkit/qt/GridTableWidget.h"
+#include "toolkit/qt/QtBridge.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace toolkit::qt {
+
+namespace {
+
+Qt::Alignment toQtAlignment(TAlignment alignment)
+{
+    switch (alignment) {
+    case TAlignment::taCenter: return Qt::AlignCenter;
+    case TAlignment::taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
+    case TAlignment::taLeftJustify: break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+class DBGridPeer final : public QtPeer {
+public:
+    explicit DBGridPeer(const TDBGrid& grid) : QtPeer(new GridTableWidget(0, 0)), columns_(grid.Columns())
+    {
+        table()->verticalHeader()->setFixedWidth(TDBGrid::kIndicatorWidth);
+        table()->horizontalHeader()->setMinimumSectionSize(0);
+        table()->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+
+    // Brings the titles in line with the columns. Every change of any column
+    // comes here, and a re-layout pass makes up to three for each column, so
+    // only what differs is handed to Qt: each title change makes the header
+    // measure and repaint itself again, and each width change queues a
+    // repaint of the columns to its right.
+    void ContentChanged() override
+    {
+        QTableWidget* grid = table();
+        if (grid->columnCount() != columns_.Count())
+            grid->setColumnCount(columns_.Count());
+        for (int i = 0; i < columns_.Count(); ++i) {
+            const TColumn& column = *columns_[i];
+            auto* title = grid->horizontalHeaderItem(i);
+            if (!title) {
+                title = new QTableWidgetItem;
+                grid->setHorizontalHeaderItem(i, title);
+            }
+            const QString caption = toQString(column.Title().Caption());
+            if (title->text() != caption)
+                title->setText(caption);
+            const QFont font = toQFont(column.Title().Font());
+            if (title->font() != font)
+                title->setFont(font);
+            const QColor color = toQColor(column.Title().Font().Color());
+            if (title->foreground().color() != color || title->foreground().style() != Qt::SolidPattern)
+                title->setForeground(color);
+            const Qt::Alignment alignment = toQtAlignment(column.Title().Alignment());
+            if (title->textAlignment() != static_cast<int>(alignment))
+                title->setTextAlignment(alignment);
+            if (grid->columnWidth(i) != column.Width())
+                grid->setColumnWidth(i, column.Width());
+            if (grid->isColumnHidden(i) == column.Visible())
+                grid->setColumnHidden(i, !column.Visible());
+        }
+    }
+
+private:
+    QTableWidget* table() const { return static_cast<QTableWidget*>(Widget()); }
+    const TDBGridColumns& columns_;
+};
+
+// The grid's rows, columns and their sizes are the control's; the table is
+// brought in line with them, changing only what differs.
+class StringGridPeer final : public QtPeer {
+public:
+    explicit StringGridPeer(const TStringGrid& grid) : QtPeer(new GridTableWidget(0, 0)), grid_(grid)
+    {
+        QTableWidget* table = this->table();
+        table->horizontalHeader()->hide();
+        table->verticalHeader()->hide();
+        for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
+            header->setMinimumSectionSize(0);
+            header->setSectionResizeMode(QHeaderView::Fixed);
+        }
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+
+    void ContentChanged() override
+    {
+        QTableWidget* table = this->table();
+        bool cells = false;
+        if (table->columnCount() != grid_.ColCount()) {
+            table->setColumnCount(grid_.ColCount());
+            cells = true;
+        }
+        if (table->rowCount() != grid_.RowCount()) {
+            table->setRowCount(grid_.RowCount());
+            cells = true;
+        }
+        if (table->verticalHeader()->defaultSectionSize() != grid_.DefaultRowHeight())
+            table->verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight());
+        for (int column = 0; column < grid_.ColCount(); ++column) {
+            if (table->columnWidth(column) != grid_.ColWidths(column))
+                table->setColumnWidth(column, grid_.ColWidths(column));
+        }
+        for (int row = 0; row < grid_.RowCount(); ++row) {
+            if (table->rowHeight(row) != grid_.RowHeights(row))
+                table->setRowHeight(row, grid_.RowHeights(row));
+        }
+        if (cells || fixedCols_ != grid_.FixedCols() || fixedRows_ != grid_.FixedRows())
+            PaintFixedCells();
+        const TScrollStyle style = grid_.ScrollBars();
+        const bool horizontal = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
+        const bool vertical = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
+        table->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        table->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    }
+
+private:
+    QTableWidget* table() const { return static_cast<QTableWidget*>(Widget()); }
+
+    void PaintFixedCells()
+    {
+        fixedCols_ = grid_.FixedCols();
+        fixedRows_ = grid_.FixedRows();
+        QTableWidget* grid = table();
+        const QColor fixed = toQColor(clBtnFace);
+        const QColor plain = toQColor(clWindow);
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                auto* cell = grid->item(row, column);
+                if (!cell) {
+                    cell = new QTableWidgetItem;
+                    grid->setItem(row, column, cell);
+                }
+                cell->setBackground(row < fixedRows_ || column < fixedCols_ ? fixed : plain);
+            }
+        }
+    }
+
+    const TStringGrid& grid_;
+    int fixedCols_ = -1;
+    int fixedRows_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlPeer> createPeer(TDBGrid& grid) { return std::make_unique<DBGridPeer>(grid); }
+std::unique_ptr<ControlPeer> createPeer(TStringGrid& grid) { return std::make_unique<StringGridPeer>(grid); }
+
+}  // namespace toolkit::qt

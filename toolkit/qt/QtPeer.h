@@ -1,0 +1,66 @@
+#pragma once
+
+// What every control's peer on Qt shares: one widget that shows the control.
+// Only the Qt backend's sources (and the Qt-only tests) include this header.
+
+#include "toolkit/Peer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class TControl;
+
+namespace toolkit::qt {
+
+// A peer on Qt: the widget that shows its control, and the widget that the
+// widgets of the control's children go in.
+class QtWidgets {
+public:
+    virtual ~QtWidgets() = default;
+    virtual QWidget* Widget() const = 0;
+    virtual QWidget* ChildHost() const = 0;
+};
+
+class QtPeer : public ControlPeer, public QtWidgets {
+public:
+    // Takes the widget; it goes with the peer, unless a parent widget that
+    // went first took it along.
+    explicit QtPeer(QWidget* widget) : widget_(widget) {}
+    ~QtPeer() override { delete widget_.data(); }
+    QtPeer(const QtPeer&) = delete;
+    QtPeer& operator=(const QtPeer&) = delete;
+
+    QWidget* Widget() const override { return widget_; }
+    QWidget* ChildHost() const override { return widget_; }
+
+    void SetParent(ControlPeer* parent) override;
+    void SetBounds(const Rect& bounds) override;
+    void SetVisible(bool visible) override;
+    void SetFont(const TFont& font) override;
+    void SetColor(TColor) override {}
+    void ContentChanged() override {}
+    bool TakesFocus() const override;
+    void SetFocus() override;
+    bool HasFocus() const override;
+
+private:
+    QPointer<QWidget> widget_;
+};
+
+// The widget that shows a control, for the backend and its tests.
+QWidget* widgetOf(const TControl& control);
+QWidget* widgetOf(const ControlPeer& peer);
+
+std::unique_ptr<FormPeer> createFormPeer(TForm& form);
+std::unique_ptr<ControlPeer> createPeer(TLabel& label);
+std::unique_ptr<ControlPeer> createPeer(TShape& shape);
+std::unique_ptr<ControlPeer> createPeer(TButton& button);
+std::unique_ptr<ControlPeer> createPeer(TMemo& memo);
+std::unique_ptr<ControlPeer> createPeer(TEdit& edit);
+std::unique_ptr<ControlPeer> createPeer(TRadioButton& radio);
+std::unique_ptr<ControlPeer> createPeer(TPanel& panel);
+std::unique_ptr<ControlPeer> createPeer(TStatusBar& bar);
+std::unique_ptr<ControlPeer> createPeer(TDBGrid& grid);
+std::unique_ptr<ControlPeer> createPeer(TStringGrid& grid);
+
+}  // namespace toolkit::qt

@@ -1,0 +1,188 @@
+#include "toolkit/qt/QtPeer.h"
+
+#include "toolkit/TForm.h"
+#include "toolkit/qt/QtBridge.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace toolkit::qt {
+
+namespace {
+
+// While Qt connects to the display, a failure is fatal to it; say plainly
+// what happened instead of aborting with a core dump. Only then: a fatal
+// error once the application is up has another cause, which Qt's own
+// handler names, and must not be reported as a display that cannot be
+// reached, nor end the program with the exit status of one.
+class DisplayFailureReport {
+public:
+    DisplayFailureReport() { previous_ = qInstallMessageHandler(&report); }
+    ~DisplayFailureReport() { end(); }
+    void end()
+    {
+        if (active_)
+            qInstallMessageHandler(previous_);
+        active_ = false;
+    }
+
+private:
+    static void report(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type != QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            return;
+        }
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "formautosize: cannot open a window on the display%s%s: %s\n"
+                     "Start it from a desktop session, or under a virtual X server: xvfb-run -a formautosize\n",
+                     display ? " " : "", display ? display : "", message.toLocal8Bit().constData());
+        std::_Exit(1);
+    }
+    QtMessageHandler previous_;
+    bool active_ = true;
+};
+
+// The screen as Qt reports it. Text is measured only by controls, which need
+// the application; a font can be made before it, so the pixels-per-inch
+// answers like a 96 pixels-per-inch screen until then.
+class QtScreen final : public TScreen {
+public:
+    int PixelsPerInch() const override
+    {
+        if (!qGuiApp || !QGuiApplication::primaryScreen())
+            return 96;
+        return static_cast<int>(std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
+    }
+    int TextHeight(const TFont& font) const override { return QFontMetrics(toQFont(font)).height(); }
+    int TextWidth(const TFont& font, const std::string& text) const override
+    {
+        return QFontMetrics(toQFont(font)).horizontalAdvance(toQString(text));
+    }
+    TFont StatusBarFont() const override
+    {
+        const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        const int points = system.pointSize() > 0 ? system.pointSize() : 9;
+        TFont font(system.family().toStdString(), -MulDiv(points, PixelsPerInch(), 72), DEFAULT_CHARSET, clBtnText);
+        font.SetPixelsPerInch(PixelsPerInch());
+        return font;
+    }
+    std::optional<TFrameMetrics> WindowFrame() const override { return std::nullopt; }
+};
+
+struct Running {
+    DisplayFailureReport report;
+    // The program reads no command line, so Qt is handed none either.
+    int argc = 1;
+    char name[16] = "formautosize";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+};
+
+class QtPlatform final : public Platform {
+public:
+    bool DisplayAvailable(std::string& problem) const override
+    {
+        auto set = [](const char* name) {
+            const char* value = std::getenv(name);
+            return value && *value;
+        };
+        if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"))
+            return true;
+        problem =
+            "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+            "Start it from a desktop session, or under a virtual X server: xvfb-run -a formautosize";
+        return false;
+    }
+
+    void Start() override
+    {
+        running_ = std::make_unique<Running>();
+        running_->report.end();
+        QApplication::setStyle("Fusion");
+        installFontSubstitutions();
+    }
+    void Stop() override { running_.reset(); }
+
+    void SetDesktopEntry(const std::string& id) override
+    {
+        // Qt names the windows' X11 class after the application, and gives
+        // the desktop file name to Wayland as the application id.
+        QCoreApplication::setApplicationName(toQString(id));
+        QGuiApplication::setDesktopFileName(toQString(id));
+    }
+
+    void SetIcon(const unsigned char* image, std::size_t size) override
+    {
+        const QByteArray bytes(reinterpret_cast<const char*>(image), static_cast<qsizetype>(size));
+        // A window manager wants small icons and a dock large ones; an SVG is
+        // drawn at each size rather than one picture scaled.
+        QIcon icon;
+        for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            QImageReader reader(&buffer);
+            reader.setScaledSize(QSize(side, side));
+            const QImage picture = reader.read();
+            if (!picture.isNull())
+                icon.addPixmap(QPixmap::fromImage(picture));
+        }
+        if (!icon.isNull())
+            QApplication::setWindowIcon(icon);
+    }
+
+    void Run() override { QApplication::exec(); }
+
+    void ShowError(const std::string& title, const std::string& message, TForm* mainForm) override
+    {
+        // The box belongs to the main window even when that is not active
+        // (no window manager gives it the focus), so that it stays above it.
+        QWidget* parent =
+            mainForm && widgetOf(*mainForm)->isVisible() ? widgetOf(*mainForm) : QApplication::activeWindow();
+        QMessageBox box(QMessageBox::Critical, toQString(title), toQString(message), QMessageBox::Ok, parent);
+        // A dialog: a title and a close button, nothing to minimise or maximise.
+        box.setWindowFlags(::Qt::Dialog | ::Qt::CustomizeWindowHint | ::Qt::WindowTitleHint |
+                           ::Qt::WindowCloseButtonHint);
+        box.setWindowModality(::Qt::ApplicationModal);
+        box.exec();
+    }
+
+    TScreen& RealScreen() override { return screen_; }
+
+    std::unique_ptr<FormPeer> CreatePeer(TForm& form) override { return createFormPeer(form); }
+    std::unique_ptr<ControlPeer> CreatePeer(TLabel& label) override { return createPeer(label); }
+    std::unique_ptr<ControlPeer> CreatePeer(TShape& shape) override { return createPeer(shape); }
+    std::unique_ptr<ControlPeer> CreatePeer(TButton& button) override { return createPeer(button); }
+    std::unique_ptr<ControlPeer> CreatePeer(TMemo& memo) override { return createPeer(memo); }
+    std::unique_ptr<ControlPeer> CreatePeer(TEdit& edit) override { return createPeer(edit); }
+    std::unique_ptr<ControlPeer> CreatePeer(TRadioButton& radio) override { return createPeer(radio); }
+    std::unique_ptr<ControlPeer> CreatePeer(TPanel& panel) override { return createPeer(panel); }
+    std::unique_ptr<ControlPeer> CreatePeer(TStatusBar& bar) override { return createPeer(bar); }
+    std::unique_ptr<ControlPeer> CreatePeer(TDBGrid& grid) override { return createPeer(grid); }
+    std::unique_ptr<ControlPeer> CreatePeer(TStringGrid& grid) override { return createPeer(grid); }
+
+private:
+    std::unique_ptr<Running> running_;
+    QtScreen screen_;
+};
+
+}  // namespace
+
+}  // namespace toolkit::qt
+
+toolkit::Platform& toolkit::platform()
+{
+    static qt::QtPlatform platform;
+    return platform;
+}
