@@ -1,0 +1,209 @@
+#include "toolkit/win32/Win32Peer.h"
+
+#include "toolkit/TForm.h"
+
+#include <commctrl.h>
+
+namespace toolkit::win32 {
+
+namespace {
+
+// The host windows pass their children's notifications and colour
+// questions back to the children's peers, and paint the form's colour.
+LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (Win32Peer* control = Win32Peer::Of(reinterpret_cast<HWND>(lParam)))
+            control->Command(HIWORD(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        if (Win32Peer* control = Win32Peer::Of(reinterpret_cast<HWND>(lParam)))
+            return reinterpret_cast<LRESULT>(control->Colors(reinterpret_cast<HDC>(wParam)));
+        break;
+    case WM_ERASEBKGND:
+        if (const HBRUSH brush = formBackground(GetAncestor(window, GA_ROOT))) {
+            RECT area{};
+            GetClientRect(window, &area);
+            FillRect(reinterpret_cast<HDC>(wParam), &area, brush);
+            return 1;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        const HDC dc = BeginPaint(window, &paint);
+        RECT area{};
+        GetClientRect(window, &area);
+        if (Win32Peer* control = Win32Peer::Of(window))
+            control->Paint(dc, area);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        // Painting covers the whole window.
+        return 1;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The screen as the platform measures it, through the screen's device context.
+class Win32Screen final : public TScreen {
+public:
+    int PixelsPerInch() const override
+    {
+        const HDC dc = GetDC(nullptr);
+        const int ppi = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(nullptr, dc);
+        return ppi;
+    }
+    int TextHeight(const TFont& font) const override { return Extent(font, L"0").cy; }
+    int TextWidth(const TFont& font, const std::string& text) const override { return Extent(font, widen(text)).cx; }
+    TFont StatusBarFont() const override
+    {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        TFont font(narrow(metrics.lfStatusFont.lfFaceName), metrics.lfStatusFont.lfHeight, DEFAULT_CHARSET,
+                   clBtnText);
+        font.SetPixelsPerInch(PixelsPerInch());
+        return font;
+    }
+    std::optional<TFrameMetrics> WindowFrame() const override { return std::nullopt; }
+
+private:
+    static SIZE Extent(const TFont& font, const std::wstring& text)
+    {
+        const HDC dc = GetDC(nullptr);
+        const HFONT handle = createFont(font);
+        const HGDIOBJ old = SelectObject(dc, handle);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        DeleteObject(handle);
+        ReleaseDC(nullptr, dc);
+        return size;
+    }
+};
+
+class Win32Platform final : public Platform {
+public:
+    bool DisplayAvailable(std::string&) const override { return true; }
+    void Start() override { registerWindowClasses(); }
+    void Stop() override {}
+    // The task bar groups a program's windows by the program itself.
+    void SetDesktopEntry(const std::string&) override {}
+    // The window takes the icon the executable carries.
+    void SetIcon(const unsigned char*, std::size_t) override {}
+
+    void Run() override
+    {
+        MSG message{};
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            // Tab and the arrow keys move the focus among the form's controls.
+            const HWND root = GetAncestor(message.hwnd, GA_ROOT);
+            if (root && formBackground(root) && IsDialogMessageW(root, &message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    void ShowError(const std::string& title, const std::string& message, TForm* mainForm) override
+    {
+        HWND owner = GetActiveWindow();
+        if (mainForm) {
+            const HWND form = dynamic_cast<Win32Windows&>(mainForm->Peer()).Handle();
+            if (IsWindowVisible(form))
+                owner = form;
+        }
+        MessageBoxW(owner, widen(message).c_str(), widen(title).c_str(), MB_OK | MB_ICONERROR);
+    }
+
+    TScreen& RealScreen() override { return screen_; }
+
+    std::unique_ptr<FormPeer> CreatePeer(TForm& form) override { return createFormPeer(form); }
+    std::unique_ptr<ControlPeer> CreatePeer(TLabel& label) override { return createPeer(label); }
+    std::unique_ptr<ControlPeer> CreatePeer(TShape& shape) override { return createPeer(shape); }
+    std::unique_ptr<ControlPeer> CreatePeer(TButton& button) override { return createPeer(button); }
+    std::unique_ptr<ControlPeer> CreatePeer(TMemo& memo) override { return createPeer(memo); }
+    std::unique_ptr<ControlPeer> CreatePeer(TEdit& edit) override { return createPeer(edit); }
+    std::unique_ptr<ControlPeer> CreatePeer(TRadioButton& radio) override { return createPeer(radio); }
+    std::unique_ptr<ControlPeer> CreatePeer(TPanel& panel) override { return createPeer(panel); }
+    std::unique_ptr<ControlPeer> CreatePeer(TStatusBar& bar) override { return createPeer(bar); }
+    std::unique_ptr<ControlPeer> CreatePeer(TDBGrid& grid) override { return createPeer(grid); }
+    std::unique_ptr<ControlPeer> CreatePeer(TStringGrid& grid) override { return createPeer(grid); }
+
+private:
+    Win32Screen screen_;
+};
+
+}  // namespace
+
+void registerWindowClasses()
+{
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX controls{};
+        controls.dwSize = sizeof controls;
+        controls.dwICC = ICC_BAR_CLASSES | ICC_STANDARD_CLASSES;
+        InitCommonControlsEx(&controls);
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSEXW form{};
+        form.cbSize = sizeof form;
+        form.lpfnWndProc = formProcedure();
+        form.hInstance = instance;
+        form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+        if (!form.hIcon)
+            form.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+        form.lpszClassName = kFormClass;
+        RegisterClassExW(&form);
+        WNDCLASSEXW host{};
+        host.cbSize = sizeof host;
+        host.lpfnWndProc = hostProcedure;
+        host.hInstance = instance;
+        host.hCursor = form.hCursor;
+        host.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        host.lpszClassName = kHostClass;
+        RegisterClassExW(&host);
+        WNDCLASSEXW painted = host;
+        painted.lpfnWndProc = paintedProcedure;
+        painted.style = CS_HREDRAW | CS_VREDRAW;
+        painted.lpszClassName = kPaintedClass;
+        RegisterClassExW(&painted);
+        return true;
+    }();
+    (void)registered;
+}
+
+HWND waitingWindow()
+{
+    static const HWND window = [] {
+        registerWindowClasses();
+        return CreateWindowExW(0, kHostClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr),
+                               nullptr);
+    }();
+    return window;
+}
+
+}  // namespace toolkit::win32
+
+toolkit::Platform& toolkit::platform()
+{
+    static win32::Win32Platform platform;
+    return platform;
+}
