@@ -125,8 +125,9 @@ public:
     virtual void SetIcon(const unsigned char* image, std::size_t size) = 0;
     // Runs the event loop until the last window is closed.
     virtual void Run() = 0;
-    // Shows the error box over `owner` (or the active window) and waits for
-    // the user to close it.
+    // Shows the error box over the main form (or the active window): at
+    // once, waiting for the user to close it, or, where the platform cannot
+    // take input there, as soon as the running handler has returned.
     virtual void ShowError(const std::string& title, const std::string& message, TForm* owner) = 0;
     // The screen as the windowing system measures it.
     virtual TScreen& RealScreen() = 0;

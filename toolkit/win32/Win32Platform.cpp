@@ -8,6 +8,40 @@ namespace toolkit::win32 {
 
 namespace {
 
+constexpr UINT kShowError = WM_APP + 2;
+
+// The error box waits for the event loop. A failure is mostly reported from
+// inside the handling of a message that came from the windowing system (a
+// size change), and under Wine a box opened there gets no input: Wine takes
+// no further X events while it handles one, so Return would never reach
+// it. The box opens once that message is done; while one is waiting or
+// open, a further failure is not shown, as the open box already tells.
+struct ErrorBox {
+    std::wstring title;
+    std::wstring message;
+    HWND owner = nullptr;
+    bool waiting = false;
+    bool open = false;
+};
+
+ErrorBox& errorBox()
+{
+    static ErrorBox box;
+    return box;
+}
+
+void showWaitingError()
+{
+    ErrorBox& box = errorBox();
+    if (!box.waiting)
+        return;
+    box.waiting = false;
+    box.open = true;
+    const HWND owner = IsWindow(box.owner) && IsWindowVisible(box.owner) ? box.owner : GetActiveWindow();
+    MessageBoxW(owner, box.message.c_str(), box.title.c_str(), MB_OK | MB_ICONERROR);
+    box.open = false;
+}
+
 // The host windows pass their children's notifications and colour
 // questions back to the children's peers, and paint the form's colour.
 LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -23,6 +57,9 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (Win32Peer* control = Win32Peer::Of(reinterpret_cast<HWND>(lParam)))
             return reinterpret_cast<LRESULT>(control->Colors(reinterpret_cast<HDC>(wParam)));
         break;
+    case kShowError:
+        showWaitingError();
+        return 0;
     case WM_ERASEBKGND:
         if (const HBRUSH brush = formBackground(GetAncestor(window, GA_ROOT))) {
             RECT area{};
@@ -125,13 +162,12 @@ public:
 
     void ShowError(const std::string& title, const std::string& message, TForm* mainForm) override
     {
-        HWND owner = GetActiveWindow();
-        if (mainForm) {
-            const HWND form = dynamic_cast<Win32Windows&>(mainForm->Peer()).Handle();
-            if (IsWindowVisible(form))
-                owner = form;
-        }
-        MessageBoxW(owner, widen(message).c_str(), widen(title).c_str(), MB_OK | MB_ICONERROR);
+        ErrorBox& box = errorBox();
+        if (box.waiting || box.open)
+            return;
+        box = {widen(title), widen(message), mainForm ? dynamic_cast<Win32Windows&>(mainForm->Peer()).Handle() : nullptr,
+               true, false};
+        PostMessageW(waitingWindow(), kShowError, 0, 0);
     }
 
     TScreen& RealScreen() override { return screen_; }

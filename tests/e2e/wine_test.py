@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""The Windows build of the program under wine64 on Xvfb, without a window
+manager and under openbox, looked at as a user and a second Windows program
+see it: the window appears, Wine's registry holds exactly the places the
+controls were created at, a resize from the X server moves every control to
+its scaled place, a record damaged with Wine's `reg add` brings the error
+box with its message, Return closes it and the program goes on, and
+WM_DELETE_WINDOW ends it with exit code 0.
+
+    wine_test.py PATH_TO_FORMAUTOSIZE_EXE PATH_TO_WINDOW_PROBE_EXE
+
+One Wine prefix serves the whole run: making one takes about ten seconds."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from Xlib import X, XK, display as xdisplay
+from Xlib.ext import xtest
+
+import xsession
+from xsession import close_window, find_window, find_windows, scaled, start_window_manager, start_xvfb, wait_for
+
+PROGRAM = None
+PROBE = None
+WINE = shutil.which("wine64", path="/usr/lib/wine:" + os.environ.get("PATH", "")) or "/usr/lib/wine/wine64"
+PREFIX = None
+BOX = "FormAutoSize"
+# The controls whose places come from their records; the status bar sits on
+# the bottom edge whatever its record says.
+SCALED = ("Label1", "Shape1", "Button1", "Memo1", "Edit1", "RadioButton1", "Panel1", "DBGrid1", "StringGrid1")
+# Which of left, top, width and height follow the records alone: a label's
+# size, and an edit box's height, follow its font once the font is scaled.
+FOLLOWING = {"Label1": 2, "Edit1": 3}
+
+
+def wine_environment(display=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def wine(*args, display=None, check=True):
+    result = subprocess.run([WINE, *args], env=wine_environment(display), capture_output=True, timeout=60)
+    if check and result.returncode != 0:
+        raise AssertionError("%s: %s" % (" ".join(args), result.stderr.decode(errors="replace")))
+    return result.stdout.decode("utf-8", errors="replace")
+
+
+def setUpModule():
+    global PREFIX
+    PREFIX = tempfile.mkdtemp(prefix="fas-wine-e2e-")
+    wine("wineboot", "--init", check=False)
+    subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"), "-w"], env=wine_environment(), timeout=120)
+
+
+def tearDownModule():
+    subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"), "-k"], env=wine_environment(),
+                   capture_output=True, timeout=60)
+    shutil.rmtree(PREFIX, ignore_errors=True)
+
+
+def records():
+    """The integer records under FormAutoSize as {(key, value name): value}."""
+    found, key = {}, None
+    for line in wine("reg", "query", "HKCU\\FormAutoSize", "/s").splitlines():
+        line = line.strip()
+        if line.startswith("HKEY_CURRENT_USER\\FormAutoSize"):
+            key = line[len("HKEY_CURRENT_USER\\FormAutoSize\\"):]
+        elif "REG_DWORD" in line:
+            name, _, data = line.split()
+            found[(key, name)] = int(data, 16) - (1 << 32 if int(data, 16) >= 1 << 31 else 0)
+    return found
+
+
+def controls(display):
+    """The form's outer size and each control's (class, left, top, width, height)."""
+    lines = wine(PROBE, "controls", display=display).splitlines()
+    _, width, height = lines[0].split()
+    windows = []
+    for line in lines[1:]:
+        kind, left, top, w, h = line.split()[:5]
+        windows.append((kind, int(left), int(top), int(w), int(h)))
+    return (int(width), int(height)), windows
+
+
+def place(values, control):
+    return tuple(values[(control, name)] for name in ("Left", "Top", "Width", "Height"))
+
+
+class WineWindowTest(unittest.TestCase):
+    def test_records_scales_reports_a_damaged_record_and_closes_on_each_desktop(self):
+        for manager in (None, "openbox"):
+            with self.subTest(window_manager=manager or "none"):
+                self.run_on_desktop(manager)
+
+    def run_on_desktop(self, manager):
+        server, name = start_xvfb(1600, 1200)
+        conn = xdisplay.Display(name)
+        home = tempfile.mkdtemp(prefix="fas-wine-home-")
+        wm = start_window_manager(conn, name, home) if manager else None
+        wine("reg", "delete", "HKCU\\FormAutoSize", "/f", check=False)
+        app = xsession.start_program([WINE, PROGRAM], wine_environment(name))
+        try:
+            window = find_window(conn, "Form1", 30)
+            (outer_width, outer_height), windows = controls(name)
+            self.assertEqual((outer_width, outer_height), (800, 600))
+            values = records()
+            # Capture records the places the controls were created at, so each
+            # record is one control window's rectangle.
+            rectangles = [w[1:] for w in windows]
+            index = {}
+            for control in SCALED:
+                self.assertIn(place(values, control), rectangles, control)
+                index[control] = rectangles.index(place(values, control))
+
+            for width, height in ((1000, 750), (600, 450)):
+                window.configure(width=width, height=height)
+                conn.sync()
+
+                def moved():
+                    (w, h), now = controls(name)
+                    expected = {c: (scaled(w, values[(c, "Left")], 800), scaled(h, values[(c, "Top")], 600),
+                                    scaled(w, values[(c, "Width")], 800), scaled(h, values[(c, "Height")], 600))
+                                for c in SCALED}
+                    fields = {c: FOLLOWING.get(c, 4) for c in SCALED}
+                    return (w, h) != (800, 600) and all(
+                        now[index[c]][1:1 + fields[c]] == expected[c][:fields[c]] for c in SCALED)
+                wait_for(moved, "the controls are not at their scaled places after %dx%d" % (width, height), 20)
+
+            # A record of the wrong type, written while the program runs: the
+            # next size change reports it, Return closes the box, and the
+            # program goes on.
+            wine("reg", "add", "HKCU\\FormAutoSize\\Button1", "/v", "FontHeight", "/t", "REG_SZ", "/d", "x", "/f")
+            window.configure(width=700, height=500)
+            conn.sync()
+            wait_for(lambda: find_windows(conn, BOX), "no error box appeared", 20)
+            self.assertEqual(wine(PROBE, "box", display=name).strip(), "Invalid data type for 'FontHeight'")
+            box = find_windows(conn, BOX)[0]
+            origin = box.translate_coords(conn.screen().root, 0, 0)
+            geometry = box.get_geometry()
+            # Without a window manager the focus follows the pointer.
+            xtest.fake_input(conn, X.MotionNotify, x=-origin.x + geometry.width // 2,
+                             y=-origin.y + geometry.height // 2)
+            conn.sync()
+            time.sleep(0.3)
+            key = conn.keysym_to_keycode(XK.string_to_keysym("Return"))
+            xtest.fake_input(conn, X.KeyPress, key)
+            xtest.fake_input(conn, X.KeyRelease, key)
+            conn.sync()
+            wait_for(lambda: not find_windows(conn, BOX), "Return did not close the error box", 20)
+            self.assertIsNone(app.poll(), "the program ended with the box")
+
+            close_window(conn, window)
+            # Without a window manager Wine waits 2 s for an unmap that never comes.
+            self.assertEqual(app.wait(timeout=30), 0)
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+            if wm:
+                wm.kill()
+                wm.wait()
+            conn.close()
+            server.kill()
+            server.wait()
+            shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    PROBE = os.path.abspath(sys.argv.pop(1))
+    xsession.main()
