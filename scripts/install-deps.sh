@@ -24,9 +24,9 @@ packages=(
     desktop-file-utils appstream dpkg-dev file
     # fuzzing with libFuzzer (clang 14 and its runtime)
     clang-14 libclang-rt-14-dev
-    # the Windows builds of the registry layer, and Wine 64-bit to run them
-    # (this kernel cannot run 32-bit code: no 32-bit Wine)
-    g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64
+    # the Windows builds of the program, Wine 64-bit to run them (this
+    # kernel cannot run 32-bit code: no 32-bit Wine), and the installer
+    g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 nsis
 )
 
 missing=()

@@ -7,7 +7,10 @@ its scaled place, a record damaged with Wine's `reg add` brings the error
 box with its message, Return closes it and the program goes on, and
 WM_DELETE_WINDOW ends it with exit code 0.
 
-    wine_test.py PATH_TO_FORMAUTOSIZE_EXE PATH_TO_WINDOW_PROBE_EXE
+    wine_test.py PATH_TO_FORMAUTOSIZE_EXE PATH_TO_WINDOW_PROBE_EXE [PATH_TO_SETUP_EXE]
+
+With the installer, it also installs the program silently, finds it and its
+Start-menu entry, and uninstalls it again.
 
 One Wine prefix serves the whole run: making one takes about ten seconds."""
 
@@ -27,6 +30,7 @@ from xsession import close_window, find_window, find_windows, scaled, start_wind
 
 PROGRAM = None
 PROBE = None
+INSTALLER = None
 WINE = shutil.which("wine64", path="/usr/lib/wine:" + os.environ.get("PATH", "")) or "/usr/lib/wine/wine64"
 PREFIX = None
 BOX = "FormAutoSize"
@@ -51,6 +55,11 @@ def wine(*args, display=None, check=True):
     if check and result.returncode != 0:
         raise AssertionError("%s: %s" % (" ".join(args), result.stderr.decode(errors="replace")))
     return result.stdout.decode("utf-8", errors="replace")
+
+
+def key_exists(key):
+    return subprocess.run([WINE, "reg", "query", key], env=wine_environment(), capture_output=True,
+                          timeout=60).returncode == 0
 
 
 def setUpModule():
@@ -95,6 +104,33 @@ def place(values, control):
 
 
 class WineWindowTest(unittest.TestCase):
+    def test_the_installer_installs_a_start_menu_entry_and_the_uninstaller_removes_everything(self):
+        if not INSTALLER:
+            self.skipTest("no installer was built (makensis is missing)")
+        users = os.path.join(PREFIX, "drive_c", "users")
+        wine(INSTALLER, "/S")
+
+        def installed(*parts):
+            return [os.path.join(users, user, *parts) for user in os.listdir(users)
+                    if os.path.exists(os.path.join(users, user, *parts))]
+        program = ("AppData", "Local", "Programs", "FormAutoSize", "formautosize.exe")
+        entry = ("AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs", "FormAutoSize.lnk")
+        wait_for(lambda: installed(*program) and installed(*entry), "the installer installed nothing", 30)
+        with open(installed(*program)[0], "rb") as exe:
+            self.assertEqual(exe.read(2), b"MZ")
+        uninstall_key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\FormAutoSize"
+        self.assertIn("uninstall.exe", wine("reg", "query", uninstall_key, "/v", "UninstallString"))
+
+        # The records a run leaves go with the program.
+        wine("reg", "add", "HKCU\\FormAutoSize\\Button1", "/v", "Top", "/t", "REG_DWORD", "/d", "64", "/f")
+        folder = os.path.dirname(installed(*program)[0])
+        wine(os.path.join(folder, "uninstall.exe"), "/S")
+        wait_for(lambda: not installed(*program) and not installed(*entry) and not os.path.exists(folder),
+                 "the uninstaller left the program behind", 30)
+        self.assertFalse(key_exists("HKCU\\FormAutoSize"))
+        self.assertFalse(key_exists(uninstall_key))
+
+
     def test_records_scales_reports_a_damaged_record_and_closes_on_each_desktop(self):
         for manager in (None, "openbox"):
             with self.subTest(window_manager=manager or "none"):
@@ -176,4 +212,6 @@ class WineWindowTest(unittest.TestCase):
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     PROBE = os.path.abspath(sys.argv.pop(1))
+    # The installer's path, or an empty argument where none was built.
+    INSTALLER = (sys.argv.pop(1) if len(sys.argv) > 1 else "") or None
     xsession.main()
