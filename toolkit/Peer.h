@@ -125,6 +125,8 @@ public:
     virtual void SetIcon(const unsigned char* image, std::size_t size) = 0;
     // Runs the event loop until the last window is closed.
     virtual void Run() = 0;
+    // Handles the events that are waiting, and returns.
+    virtual void ProcessEvents() = 0;
     // Shows the error box over the main form (or the active window): at
     // once, waiting for the user to close it, or, where the platform cannot
     // take input there, as soon as the running handler has returned.

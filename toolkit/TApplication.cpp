@@ -45,6 +45,8 @@ void TApplication::Run()
     toolkit::platform().Run();
 }
 
+void TApplication::ProcessMessages() { toolkit::platform().ProcessEvents(); }
+
 std::string TApplication::ErrorBoxText(const std::string& message)
 {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')

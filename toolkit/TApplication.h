@@ -50,6 +50,9 @@ public:
 
     // Shows the main form and runs the event loop until it is closed.
     void Run();
+    // Handles the events that are waiting (the windowing system's, and the
+    // work handlers left for the event loop), and returns.
+    void ProcessMessages();
 
     const std::string& Title() const { return title_; }
     void SetTitle(std::string title) { title_ = std::move(title); }

@@ -2,7 +2,7 @@
 
 #include "app/TForm1.h"
 #include "tests/support/HiveForTest.h"
-#include "tests/support/QtTestSupport.h"
+#include "tests/support/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 // damaged file is left as it was.
 
 #include "tests/support/OtherConnection.h"
-#include "tests/support/QtTestSupport.h"
+#include "tests/support/ToolkitTestSupport.h"
+#include "toolkit/TApplication.h"
 #include "registry/SqliteHive.h"
 #include "app/TForm1.h"
 #include "registry/TRegistry.h"
 #include "tests/support/TempDir.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -119,7 +119,7 @@ TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
             errorBoxes().clear();
             form.SetBounds(form.Left(), form.Top(), 1600, 1200);
             form.WindowResized();
-            QApplication::processEvents();
+            Application->ProcessMessages();
             EXPECT_TRUE(errorBoxes().empty()) << c.what;
             // Button1's old record says Top 64: a readable hive still scales it.
             EXPECT_EQ(form.Button1->Top(), c.resizesFromOldRecords ? 128 : 64) << c.what;

@@ -3,8 +3,10 @@
 // what survives a store that fails halfway.
 
 #include "tests/support/HiveForTest.h"
+#ifndef _WIN32
 #include "tests/support/OtherConnection.h"
-#include "tests/support/QtTestSupport.h"
+#endif
+#include "tests/support/ToolkitTestSupport.h"
 #include "toolkit/TApplication.h"
 #include "app/TForm1.h"
 #include "registry/TRegistry.h"
@@ -295,22 +297,24 @@ private:
 TEST_F(CaptureTest, AStoreThatFailsHalfwayKeepsWhatWasWrittenAndTheWindowStillOpens)
 {
     // Label1's six values go in, then Shape1's Top; its Left is the eighth.
-    hive_.replaceWith(std::make_unique<FailingWrites>(std::make_unique<reg::SqliteHive>(hive_.path()), 8));
+    hive_.replaceWith(std::make_unique<FailingWrites>(hive_.openAnother(), 8));
     const auto form = createWindow();
     EXPECT_EQ(errorBoxes(), std::vector<std::string>{"Failed to set data for 'Left'"});
     EXPECT_TRUE(form->Created());
     EXPECT_EQ(form->RefWidth(), 800);
     EXPECT_EQ(form->KeyName(), "FormAutoSize");
 
-    reg::SqliteHive reader(hive_.path());
-    EXPECT_EQ(tree(reader),
+    const auto reader = hive_.openAnother();
+    EXPECT_EQ(tree(*reader),
               "[FormAutoSize]\n"
               "[FormAutoSize\\Label1]\nFontHeight = -19\nFontSize = 14\nHeight = 24\nLeft = 64\nTop = 112\nWidth = 56\n"
               "[FormAutoSize\\Shape1]\nTop = 16\n");
 }
 
+#ifndef _WIN32
 // Another program holds the store longer than capture waits: the start's
-// records are not saved, the error box says so, and the old tree stays.
+// records are not saved, the error box says so, and the old tree stays. (The
+// system registry has no locks another program could hold.)
 TEST_F(CaptureTest, RecordsTheStoreCouldNotSaveAreReportedAndTheOldTreeStays)
 {
     {
@@ -342,5 +346,6 @@ TEST_F(CaptureTest, RecordsTheStoreCouldNotSaveAreReportedAndTheOldTreeStays)
         EXPECT_EQ(tree(hive_.service()), before);
     }
 }
+#endif
 
 }  // namespace

@@ -2,17 +2,20 @@
 // no drift across any sequence of sizes, and what damaged records do.
 
 #include "tests/support/HiveForTest.h"
+#ifndef _WIN32
 #include "tests/support/OtherConnection.h"
-#include "tests/support/QtTestSupport.h"
+#endif
+#include "tests/support/ToolkitTestSupport.h"
 #include "tests/support/RecordedValues.h"
 #include "layout/Relayout.h"
 #include "toolkit/TApplication.h"
 #include "app/TForm1.h"
 #include "registry/ERegistryException.h"
+#ifndef _WIN32
 #include "registry/SqliteHive.h"
+#endif
 #include "registry/TRegistry.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,7 +44,7 @@ void resize(TForm1& form, int width, int height)
 {
     form.SetBounds(form.Left(), form.Top(), width, height);
     form.WindowResized();
-    QApplication::processEvents();
+    Application->ProcessMessages();
 }
 
 // Every value a pass assigns, as the controls hold it now, named as in the
@@ -257,6 +260,7 @@ TEST_F(RelayoutTest, AfterAFailedPassTheNextSizeChangeTriesAgain)
     EXPECT_EQ(form->Button1->Font().Height(), -8);
 }
 
+#ifndef _WIN32
 // Another program in the middle of a long write holds the store locked. A
 // pass may not hold up the window for one full wait per record: it gives up
 // on the whole within a bound far below a single call's wait, finds its
@@ -279,6 +283,7 @@ TEST_F(RelayoutTest, AStoreLockedByAnotherProgramHoldsUpAPassOnlyBrieflyAndTheNe
     EXPECT_EQ(form->Memo1->Left(), 220);
     EXPECT_EQ(form->Button1->Font().Height(), -8);
 }
+#endif
 
 TEST_F(RelayoutTest, WhileAnErrorBoxIsOpenFurtherFailuresDoNotStackAnother)
 {
@@ -340,10 +345,10 @@ TEST_F(RelayoutTest, ASizeChangeOfTheShownWindowRunsAPass)
 {
     const auto form = createWindow();
     form->Show();
-    QApplication::processEvents();
+    Application->ProcessMessages();
     form->SetBounds(form->Left(), form->Top(), 400, 300);
     for (int i = 0; i < 50 && form->Button1->Left() != 64; ++i)
-        QApplication::processEvents();
+        Application->ProcessMessages();
     EXPECT_EQ(form->Button1->Left(), 64);
     EXPECT_EQ(form->Button1->Font().Height(), -8);
     form->Close();

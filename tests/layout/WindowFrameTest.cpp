@@ -3,7 +3,7 @@
 // reference, whenever the frame arrives.
 
 #include "tests/support/HiveForTest.h"
-#include "tests/support/QtTestSupport.h"
+#include "tests/support/ToolkitTestSupport.h"
 #include "tests/support/RecordedValues.h"
 #include "app/TForm1.h"
 #include "tests/support/PinnedScreen.h"

@@ -1,7 +1,7 @@
 // The class-library behaviours the layout code relies on, on a pinned screen
 // with the definition's metrics.
 
-#include "tests/support/QtTestSupport.h"
+#include "tests/support/ToolkitTestSupport.h"
 #include "toolkit/qt/QtPeer.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/TDBGrid.h"

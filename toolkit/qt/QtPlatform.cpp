@@ -143,6 +143,7 @@ public:
     }
 
     void Run() override { QApplication::exec(); }
+    void ProcessEvents() override { QApplication::processEvents(); }
 
     void ShowError(const std::string& title, const std::string& message, TForm* mainForm) override
     {

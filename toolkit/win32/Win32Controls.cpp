@@ -35,11 +35,10 @@ std::string narrow(const std::wstring& text)
 {
     if (text.empty())
         return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length, nullptr, nullptr);
     return bytes;
 }
 
@@ -87,8 +86,8 @@ HWND takeLaterFocus() { return std::exchange(laterFocus, nullptr); }
 
 Win32Peer::Win32Peer(const wchar_t* windowClass, DWORD style, DWORD exStyle)
 {
-    hwnd_ = CreateWindowExW(exStyle, windowClass, L"", style | WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0,
-                            waitingWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    hwnd_ = CreateWindowExW(exStyle, windowClass, L"", style | WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, waitingWindow(),
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     brush_ = CreateSolidBrush(colorRef(color_));
 }
@@ -207,8 +206,7 @@ class EditPeer final : public Win32Peer {
 public:
     explicit EditPeer(TEdit& edit)
         : Win32Peer(L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE), edit_(edit)
-    {
-    }
+    {}
     void ContentChanged() override
     {
         const std::wstring text = widen(edit_.Text());
@@ -228,11 +226,9 @@ private:
 class MemoPeer final : public Win32Peer {
 public:
     explicit MemoPeer(TMemo& memo)
-        : Win32Peer(L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
-                    WS_EX_CLIENTEDGE),
+        : Win32Peer(L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE),
           memo_(memo)
-    {
-    }
+    {}
     void ContentChanged() override
     {
         std::wstring text;
@@ -260,9 +256,7 @@ private:
 
 class RadioPeer final : public Win32Peer {
 public:
-    explicit RadioPeer(TRadioButton& radio) : Win32Peer(L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP), radio_(radio)
-    {
-    }
+    explicit RadioPeer(TRadioButton& radio) : Win32Peer(L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP), radio_(radio) {}
     void ContentChanged() override
     {
         SetWindowTextW(Handle(), widen(radio_.Caption()).c_str());
@@ -373,8 +367,7 @@ class StatusBarPeer final : public Win32Peer {
 public:
     explicit StatusBarPeer(const TStatusBar& bar)
         : Win32Peer(STATUSCLASSNAMEW, SBARS_SIZEGRIP | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER), bar_(bar)
-    {
-    }
+    {}
     void ContentChanged() override
     {
         const TStatusPanels& panels = bar_.Panels();

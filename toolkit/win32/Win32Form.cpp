@@ -33,10 +33,10 @@ public:
                                     instance, nullptr);
         canvas_ = CreateWindowExW(WS_EX_CONTROLPARENT, kHostClass, L"", kHostStyle, 0, 0, 0, 0, viewport_, nullptr,
                                   instance, nullptr);
-        horizontal_ = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | SBS_HORZ, 0, 0, 0, 0, window_, nullptr,
-                                      instance, nullptr);
-        vertical_ = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | SBS_VERT, 0, 0, 0, 0, window_, nullptr,
-                                    instance, nullptr);
+        horizontal_ =
+            CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | SBS_HORZ, 0, 0, 0, 0, window_, nullptr, instance, nullptr);
+        vertical_ =
+            CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | SBS_VERT, 0, 0, 0, 0, window_, nullptr, instance, nullptr);
         brush_ = CreateSolidBrush(colorRef(clBtnFace));
         ready_ = true;
     }
@@ -76,15 +76,13 @@ public:
     {
         RECT outer{client.Left, client.Top, client.Left + client.Width, client.Top + client.Height};
         AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
-        SetWindowPos(window_, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        Place(outer, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     void ResizeClient(int width, int height) override
     {
         RECT outer{0, 0, width, height};
         AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
-        SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+        Place(outer, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     }
     // A minimised window has no client area to speak of; it keeps the one
     // it had, as the user's size is what it returns to.
@@ -199,17 +197,22 @@ private:
         switch (message) {
         case WM_SIZE:
             // Minimising keeps the user's size: the form hears of nothing.
-            if (wParam != SIZE_MINIMIZED)
+            if (wParam == SIZE_MINIMIZED)
+                return 0;
+            if (placing_)
+                placedWhileShown_ = placedWhileShown_ || Shown();
+            else
                 form_.WindowResized();
             return 0;
         case WM_SHOWWINDOW:
-            if (wParam)
+            if (wParam) {
+                // It learns its size when it is shown, as it would on Qt.
+                Later([this] { form_.WindowResized(); });
                 form_.WindowShown();
+            }
             break;
         case WM_HSCROLL:
-        case WM_VSCROLL:
-            Scroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam));
-            return 0;
+        case WM_VSCROLL: Scroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam)); return 0;
         case WM_ERASEBKGND: {
             RECT area{};
             GetClientRect(window_, &area);
@@ -223,13 +226,26 @@ private:
                 run();
             return 0;
         }
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            break;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: break;
         }
         return DefWindowProcW(window_, message, wParam, lParam);
+    }
+
+    // The platform tells a window of the size its program gave it at once,
+    // from inside the call. The form hears of it as the windowing system
+    // tells it elsewhere: a hidden window not at all (it learns its size
+    // when it is shown), a shown one once the running handler is done.
+    void Place(const RECT& outer, UINT flags)
+    {
+        placing_ = true;
+        SetWindowPos(window_, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                     flags);
+        placing_ = false;
+        if (placedWhileShown_) {
+            placedWhileShown_ = false;
+            Later([this] { form_.WindowResized(); });
+        }
     }
 
     void place(HWND bar, bool shown, const Rect& where)
@@ -281,10 +297,7 @@ private:
         form_.WindowScrolled();
     }
 
-    void MoveCanvas()
-    {
-        SetWindowPos(canvas_, nullptr, -x_, -y_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    void MoveCanvas() { SetWindowPos(canvas_, nullptr, -x_, -y_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE); }
 
     TForm& form_;
     HWND window_ = nullptr;
@@ -294,6 +307,8 @@ private:
     HWND vertical_ = nullptr;
     HBRUSH brush_ = nullptr;
     bool ready_ = false;
+    bool placing_ = false;
+    bool placedWhileShown_ = false;
     mutable Rect client_;
     int x_ = 0;
     int y_ = 0;

@@ -52,8 +52,7 @@ class DBGridPeer final : public Win32Peer {
 public:
     explicit DBGridPeer(const TDBGrid& grid)
         : Win32Peer(kPaintedClass, WS_TABSTOP, WS_EX_CLIENTEDGE), columns_(grid.Columns())
-    {
-    }
+    {}
     void ContentChanged() override { InvalidateRect(Handle(), nullptr, TRUE); }
     void Paint(HDC dc, const RECT& area) override
     {
@@ -79,9 +78,9 @@ public:
             SetTextColor(dc, colorRef(column.Title().Font().Color()));
             const std::wstring caption = widen(column.Title().Caption());
             RECT text{cell.left + 2, cell.top, cell.right - 2, cell.bottom};
-            DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
-                      textAlignment(column.Title().Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX |
-                          DT_END_ELLIPSIS);
+            DrawTextW(
+                dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+                textAlignment(column.Title().Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
             SelectObject(dc, old);
             x = cell.right;
         }
@@ -97,8 +96,7 @@ class StringGridPeer final : public Win32Peer {
 public:
     explicit StringGridPeer(const TStringGrid& grid)
         : Win32Peer(kPaintedClass, WS_TABSTOP, WS_EX_CLIENTEDGE), grid_(grid)
-    {
-    }
+    {}
     void ContentChanged() override { InvalidateRect(Handle(), nullptr, TRUE); }
     void Paint(HDC dc, const RECT& area) override
     {

@@ -57,9 +57,7 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (Win32Peer* control = Win32Peer::Of(reinterpret_cast<HWND>(lParam)))
             return reinterpret_cast<LRESULT>(control->Colors(reinterpret_cast<HDC>(wParam)));
         break;
-    case kShowError:
-        showWaitingError();
-        return 0;
+    case kShowError: showWaitingError(); return 0;
     case WM_ERASEBKGND:
         if (const HBRUSH brush = formBackground(GetAncestor(window, GA_ROOT))) {
             RECT area{};
@@ -68,8 +66,7 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 1;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -90,10 +87,8 @@ LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_ERASEBKGND:
         // Painting covers the whole window.
         return 1;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
-    default:
-        break;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -115,8 +110,7 @@ public:
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof metrics;
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        TFont font(narrow(metrics.lfStatusFont.lfFaceName), metrics.lfStatusFont.lfHeight, DEFAULT_CHARSET,
-                   clBtnText);
+        TFont font(narrow(metrics.lfStatusFont.lfFaceName), metrics.lfStatusFont.lfHeight, DEFAULT_CHARSET, clBtnText);
         font.SetPixelsPerInch(PixelsPerInch());
         return font;
     }
@@ -160,13 +154,27 @@ public:
         }
     }
 
+    void ProcessEvents() override
+    {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                // The loop that waits for it is Run's.
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
     void ShowError(const std::string& title, const std::string& message, TForm* mainForm) override
     {
         ErrorBox& box = errorBox();
         if (box.waiting || box.open)
             return;
-        box = {widen(title), widen(message), mainForm ? dynamic_cast<Win32Windows&>(mainForm->Peer()).Handle() : nullptr,
-               true, false};
+        box = {widen(title), widen(message),
+               mainForm ? dynamic_cast<Win32Windows&>(mainForm->Peer()).Handle() : nullptr, true, false};
         PostMessageW(waitingWindow(), kShowError, 0, 0);
     }
 
