@@ -156,6 +156,55 @@ def startup_and_memory(build, runs):
     return startups, peaks
 
 
+def wine_window(win64, passes, runs):
+    """The Windows build under wine64 on Xvfb, in one prefix: whole passes of
+    the sample window (window_pass_bench.exe), and process start to the
+    window's first frame. None when there is no Windows build or no Wine."""
+    from Xlib import X, display as xdisplay
+
+    bench = os.path.join(win64, "bench", "window_pass_bench.exe")
+    program = os.path.join(win64, "app", "formautosize.exe")
+    wine = "/usr/lib/wine/wine64"
+    if not (os.path.exists(bench) and os.path.exists(program) and os.path.exists(wine)):
+        return None
+    prefix = tempfile.mkdtemp(prefix="fas-bench-wine-")
+    server, name = start_xvfb()
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY",)}
+    env.update(DISPLAY=name, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    conn = xdisplay.Display(name)
+    root = conn.screen().root
+    startups = []
+    try:
+        subprocess.run([wine, "wineboot", "--init"], env=env, capture_output=True, timeout=120)
+        passes_row = run_json([wine, bench, str(passes)], env=env)[0]
+        for _ in range(runs):
+            started = time.monotonic()
+            app = subprocess.Popen([wine, program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            window = None
+            deadline = started + 30
+            while time.monotonic() < deadline and window is None:
+                for child in root.query_tree().children:
+                    try:
+                        if child.get_wm_name() == "Form1" and child.get_attributes().map_state == X.IsViewable:
+                            origin = child.translate_coords(root, 0, 0)
+                            data = root.get_image(-origin.x + 5, -origin.y + 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+                            if tuple(data[:3]) != (0, 0, 0):  # the form's face is drawn
+                                window = child
+                    except Exception:
+                        pass
+                time.sleep(0.001)
+            startups.append((time.monotonic() - started) * 1000)
+            app.kill()
+            app.wait()
+    finally:
+        subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-k"], env=env, capture_output=True)
+        conn.close()
+        server.kill()
+        server.wait()
+        shutil.rmtree(prefix, ignore_errors=True)
+    return passes_row, startups
+
+
 def client_window(conn, title, pid):
     """The program's own window, which the window manager has put in a frame."""
     import xsession
@@ -321,6 +370,7 @@ def main():
     growth = store_growth(options.build, options.quick)
     startups, peaks = startup_and_memory(options.build, 1 if options.quick else 15)
     frames = size_change_to_frame(options.build, 20 if options.quick else 200)
+    on_wine = wine_window(options.win64, 10 if options.quick else 400, 1 if options.quick else 10)
 
     hive = stores["hive file"]["median_us"]
     memory = stores["in-memory hive"]["median_us"]
@@ -355,6 +405,18 @@ def main():
                      "%s – %s" % (fmt(wine_fast), fmt(stores["Wine registry"]["p90_us"])),
                      "its 10th percentile is %.1f× the hive file" % (wine_fast / hive),
                      goal(wine_fast >= 10 * hive, "≥ 10× (10th percentile)")))
+    if on_wine:
+        # The Windows build's whole pass, and its two parts: the same reads
+        # alone, timed beside each pass, and the rest.
+        passes_row, wine_startups = on_wine
+        whole = passes_row["median_us"]
+        split = "store %s, window %s" % (fmt(passes_row["store_median_us"]), fmt(passes_row["window_median_us"]))
+        rows.append(("whole pass, sample window, Win32 build under Wine", fmt(whole),
+                     "%s – %s" % (fmt(passes_row["p10_us"]), fmt(passes_row["p90_us"])), split,
+                     goal(whole <= 10000, "≤ 10 ms")))
+        rows.append(("start-up to first frame (Win32 build under Wine, Xvfb)",
+                     fmt(statistics.median(wine_startups) * 1000), spread([t * 1000 for t in wine_startups]), "",
+                     ""))
 
     def bench_row(label, key, limit=None, text=""):
         figure = window[key]
