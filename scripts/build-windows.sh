@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the registry layer for Windows with Debian's mingw-w64:
-# build-win64/ (64-bit; its tests run under Wine, the differential test
-# against the native replay in build/) and build-win32/ (32-bit, the
-# program's own target; compiled only, as this machine cannot run 32-bit code).
+# Cross-builds the program for Windows with Debian's mingw-w64, with its
+# tests and its installer: build-win64/ (64-bit; its tests run under Wine,
+# the differential test against the native replay in build/) and
+# build-win32/ (32-bit, the program's own target; compiled only, as this
+# machine cannot run 32-bit code).
 # WIN64_BUILD_DIR and WIN32_BUILD_DIR name other folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."

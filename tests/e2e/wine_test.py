@@ -147,6 +147,9 @@ class WineWindowTest(unittest.TestCase):
             window = find_window(conn, "Form1", 30)
             (outer_width, outer_height), windows = controls(name)
             self.assertEqual((outer_width, outer_height), (800, 600))
+            if not manager:
+                time.sleep(0.5)  # the controls' paint messages
+                xsession.screenshot(conn, window, "windows-800x600")
             values = records()
             # Capture records the places the controls were created at, so each
             # record is one control window's rectangle.
@@ -212,6 +215,8 @@ class WineWindowTest(unittest.TestCase):
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     PROBE = os.path.abspath(sys.argv.pop(1))
-    # The installer's path, or an empty argument where none was built.
-    INSTALLER = (sys.argv.pop(1) if len(sys.argv) > 1 else "") or None
+    # The installer's path, or an empty argument where none was built; what
+    # follows names tests to run, as unittest takes them.
+    if len(sys.argv) > 1 and (not sys.argv[1] or sys.argv[1].lower().endswith(".exe")):
+        INSTALLER = sys.argv.pop(1) or None
     xsession.main()
