@@ -26,7 +26,8 @@ from Xlib import X, XK, display as xdisplay
 from Xlib.ext import xtest
 
 import xsession
-from xsession import close_window, find_window, find_windows, scaled, start_window_manager, start_xvfb, wait_for
+from xsession import (close_window, find_window, find_windows, pixel, scaled, start_window_manager, start_xvfb,
+                      wait_for)
 
 PROGRAM = None
 PROBE = None
@@ -172,6 +173,18 @@ class WineWindowTest(unittest.TestCase):
                     return (w, h) != (800, 600) and all(
                         now[index[c]][1:1 + fields[c]] == expected[c][:fields[c]] for c in SCALED)
                 wait_for(moved, "the controls are not at their scaled places after %dx%d" % (width, height), 20)
+
+                # And the screen shows the shape there: white inside, its
+                # black pen on its left edge, the form's face beside it.
+                left, top, w, h = controls(name)[1][index["Shape1"]][1:]
+                origin = window.translate_coords(conn.screen().root, 0, 0)
+                x, y = -origin.x + left, -origin.y + top
+
+                def drawn():
+                    return (pixel(conn, x + w // 2, y + h // 2) == (255, 255, 255) and
+                            pixel(conn, x, y + h // 2) == (0, 0, 0) and
+                            pixel(conn, x - 2, y + h // 2) not in ((0, 0, 0), (255, 255, 255)))
+                wait_for(drawn, "the shape is not drawn at its place after %dx%d" % (width, height), 20)
 
             # A record of the wrong type, written while the program runs: the
             # next size change reports it, Return closes the box, and the
