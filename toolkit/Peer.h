@@ -133,21 +133,21 @@ public:
     virtual void ShowError(const std::string& title, const std::string& message, TForm* owner) = 0;
     // The screen as the windowing system measures it.
     virtual TScreen& RealScreen() = 0;
-
-    virtual std::unique_ptr<FormPeer> CreatePeer(TForm& form) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TLabel& label) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TShape& shape) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TButton& button) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TMemo& memo) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TEdit& edit) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TRadioButton& radio) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TPanel& panel) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TStatusBar& bar) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TDBGrid& grid) = 0;
-    virtual std::unique_ptr<ControlPeer> CreatePeer(TStringGrid& grid) = 0;
 };
 
-// The platform this build shows its controls on; the backend defines it.
+// The platform this build shows its controls on, and the peers of each kind
+// of control on it; the backend defines them.
 Platform& platform();
+std::unique_ptr<FormPeer> createPeer(TForm& form);
+std::unique_ptr<ControlPeer> createPeer(TLabel& label);
+std::unique_ptr<ControlPeer> createPeer(TShape& shape);
+std::unique_ptr<ControlPeer> createPeer(TButton& button);
+std::unique_ptr<ControlPeer> createPeer(TMemo& memo);
+std::unique_ptr<ControlPeer> createPeer(TEdit& edit);
+std::unique_ptr<ControlPeer> createPeer(TRadioButton& radio);
+std::unique_ptr<ControlPeer> createPeer(TPanel& panel);
+std::unique_ptr<ControlPeer> createPeer(TStatusBar& bar);
+std::unique_ptr<ControlPeer> createPeer(TDBGrid& grid);
+std::unique_ptr<ControlPeer> createPeer(TStringGrid& grid);
 
 }  // namespace toolkit

@@ -52,7 +52,7 @@ void TColumn::SetVisible(bool visible)
 
 TDBGrid::TDBGrid(TComponent* AOwner) : TControl(AOwner)
 {
-    SetPeer(toolkit::platform().CreatePeer(*this));
+    SetPeer(toolkit::createPeer(*this));
     columns_.OnChange = [this] { ColumnsChanged(); };
     titleFont_.OnChange = [this] { ColumnsChanged(); };
     FontChanged();

@@ -4,7 +4,7 @@
 
 TEdit::TEdit(TComponent* AOwner) : TControl(AOwner)
 {
-    SetPeer(toolkit::platform().CreatePeer(*this));
+    SetPeer(toolkit::createPeer(*this));
     SetColor(clWindow);
     FontChanged();
 }

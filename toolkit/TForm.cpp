@@ -10,7 +10,7 @@
 
 TForm::TForm(TComponent* AOwner) : TControl(AOwner)
 {
-    auto window = toolkit::platform().CreatePeer(*this);
+    auto window = toolkit::createPeer(*this);
     window_ = window.get();
     SetPeer(std::move(window));
     if (const auto pinned = Screen().WindowFrame())

@@ -4,7 +4,7 @@
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner)
 {
-    SetPeer(toolkit::platform().CreatePeer(*this));
+    SetPeer(toolkit::createPeer(*this));
     FontChanged();
 }
 

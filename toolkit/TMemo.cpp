@@ -2,7 +2,7 @@
 
 TMemo::TMemo(TComponent* AOwner) : TControl(AOwner)
 {
-    SetPeer(toolkit::platform().CreatePeer(*this));
+    SetPeer(toolkit::createPeer(*this));
     SetColor(clWindow);
     FontChanged();
 }

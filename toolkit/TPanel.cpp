@@ -2,7 +2,7 @@
 
 TPanel::TPanel(TComponent* AOwner) : TControl(AOwner)
 {
-    SetPeer(toolkit::platform().CreatePeer(*this));
+    SetPeer(toolkit::createPeer(*this));
     ColorChanged();
     FontChanged();
 }

@@ -2,7 +2,7 @@
 
 TRadioButton::TRadioButton(TComponent* AOwner) : TControl(AOwner)
 {
-    SetPeer(toolkit::platform().CreatePeer(*this));
+    SetPeer(toolkit::createPeer(*this));
     FontChanged();
 }
 

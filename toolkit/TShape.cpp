@@ -1,6 +1,6 @@
 #include "toolkit/TShape.h"
 
-TShape::TShape(TComponent* AOwner) : TControl(AOwner) { SetPeer(toolkit::platform().CreatePeer(*this)); }
+TShape::TShape(TComponent* AOwner) : TControl(AOwner) { SetPeer(toolkit::createPeer(*this)); }
 
 const TClassInfo& TShape::StaticClassInfo()
 {

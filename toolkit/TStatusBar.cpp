@@ -27,7 +27,7 @@ void TStatusPanel::SetText(const std::string& text)
 // The peer only reads the bar when it paints, long after construction.
 TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner)
 {
-    SetPeer(toolkit::platform().CreatePeer(*this));
+    SetPeer(toolkit::createPeer(*this));
     panels_.OnChange = [this] { Peer().ContentChanged(); };
     SetAlign(TAlign::alBottom);
     Font().Assign(Screen().StatusBarFont());

@@ -13,7 +13,7 @@ void setDefaultRowHeight(TObject& o, int v) { static_cast<TStringGrid&>(o).SetDe
 
 TStringGrid::TStringGrid(TComponent* AOwner) : TControl(AOwner)
 {
-    SetPeer(toolkit::platform().CreatePeer(*this));
+    SetPeer(toolkit::createPeer(*this));
     SetColor(clWindow);
     Peer().ContentChanged();
     FontChanged();

@@ -359,13 +359,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createPeer(TLabel& label) { return std::make_unique<LabelPeer>(label); }
-std::unique_ptr<ControlPeer> createPeer(TShape& shape) { return std::make_unique<ShapePeer>(shape); }
-std::unique_ptr<ControlPeer> createPeer(TButton& button) { return std::make_unique<ButtonPeer>(button); }
-std::unique_ptr<ControlPeer> createPeer(TMemo& memo) { return std::make_unique<MemoPeer>(memo); }
-std::unique_ptr<ControlPeer> createPeer(TEdit& edit) { return std::make_unique<EditPeer>(edit); }
-std::unique_ptr<ControlPeer> createPeer(TRadioButton& radio) { return std::make_unique<RadioPeer>(radio); }
-std::unique_ptr<ControlPeer> createPeer(TPanel& panel) { return std::make_unique<PanelPeer>(panel); }
-std::unique_ptr<ControlPeer> createPeer(TStatusBar& bar) { return std::make_unique<StatusBarPeer>(bar); }
-
 }  // namespace toolkit::qt
+
+namespace toolkit {
+
+std::unique_ptr<ControlPeer> createPeer(TLabel& label) { return std::make_unique<qt::LabelPeer>(label); }
+std::unique_ptr<ControlPeer> createPeer(TShape& shape) { return std::make_unique<qt::ShapePeer>(shape); }
+std::unique_ptr<ControlPeer> createPeer(TButton& button) { return std::make_unique<qt::ButtonPeer>(button); }
+std::unique_ptr<ControlPeer> createPeer(TMemo& memo) { return std::make_unique<qt::MemoPeer>(memo); }
+std::unique_ptr<ControlPeer> createPeer(TEdit& edit) { return std::make_unique<qt::EditPeer>(edit); }
+std::unique_ptr<ControlPeer> createPeer(TRadioButton& radio) { return std::make_unique<qt::RadioPeer>(radio); }
+std::unique_ptr<ControlPeer> createPeer(TPanel& panel) { return std::make_unique<qt::PanelPeer>(panel); }
+std::unique_ptr<ControlPeer> createPeer(TStatusBar& bar) { return std::make_unique<qt::StatusBarPeer>(bar); }
+
+}  // namespace toolkit

@@ -161,6 +161,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FormPeer> createFormPeer(TForm& form) { return std::make_unique<FormPeerQt>(form); }
-
 }  // namespace toolkit::qt
+
+namespace toolkit {
+
+std::unique_ptr<FormPeer> createPeer(TForm& form) { return std::make_unique<qt::FormPeerQt>(form); }
+
+}  // namespace toolkit

@@ -149,7 +149,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createPeer(TDBGrid& grid) { return std::make_unique<DBGridPeer>(grid); }
-std::unique_ptr<ControlPeer> createPeer(TStringGrid& grid) { return std::make_unique<StringGridPeer>(grid); }
-
 }  // namespace toolkit::qt
+
+namespace toolkit {
+
+std::unique_ptr<ControlPeer> createPeer(TDBGrid& grid) { return std::make_unique<qt::DBGridPeer>(grid); }
+std::unique_ptr<ControlPeer> createPeer(TStringGrid& grid) { return std::make_unique<qt::StringGridPeer>(grid); }
+
+}  // namespace toolkit

@@ -161,18 +161,6 @@ public:
 
     TScreen& RealScreen() override { return screen_; }
 
-    std::unique_ptr<FormPeer> CreatePeer(TForm& form) override { return createFormPeer(form); }
-    std::unique_ptr<ControlPeer> CreatePeer(TLabel& label) override { return createPeer(label); }
-    std::unique_ptr<ControlPeer> CreatePeer(TShape& shape) override { return createPeer(shape); }
-    std::unique_ptr<ControlPeer> CreatePeer(TButton& button) override { return createPeer(button); }
-    std::unique_ptr<ControlPeer> CreatePeer(TMemo& memo) override { return createPeer(memo); }
-    std::unique_ptr<ControlPeer> CreatePeer(TEdit& edit) override { return createPeer(edit); }
-    std::unique_ptr<ControlPeer> CreatePeer(TRadioButton& radio) override { return createPeer(radio); }
-    std::unique_ptr<ControlPeer> CreatePeer(TPanel& panel) override { return createPeer(panel); }
-    std::unique_ptr<ControlPeer> CreatePeer(TStatusBar& bar) override { return createPeer(bar); }
-    std::unique_ptr<ControlPeer> CreatePeer(TDBGrid& grid) override { return createPeer(grid); }
-    std::unique_ptr<ControlPeer> CreatePeer(TStringGrid& grid) override { return createPeer(grid); }
-
 private:
     std::unique_ptr<Running> running_;
     QtScreen screen_;

@@ -394,13 +394,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createPeer(TLabel& label) { return std::make_unique<LabelPeer>(label); }
-std::unique_ptr<ControlPeer> createPeer(TShape& shape) { return std::make_unique<ShapePeer>(shape); }
-std::unique_ptr<ControlPeer> createPeer(TButton& button) { return std::make_unique<ButtonPeer>(button); }
-std::unique_ptr<ControlPeer> createPeer(TMemo& memo) { return std::make_unique<MemoPeer>(memo); }
-std::unique_ptr<ControlPeer> createPeer(TEdit& edit) { return std::make_unique<EditPeer>(edit); }
-std::unique_ptr<ControlPeer> createPeer(TRadioButton& radio) { return std::make_unique<RadioPeer>(radio); }
-std::unique_ptr<ControlPeer> createPeer(TPanel& panel) { return std::make_unique<PanelPeer>(panel); }
-std::unique_ptr<ControlPeer> createPeer(TStatusBar& bar) { return std::make_unique<StatusBarPeer>(bar); }
-
 }  // namespace toolkit::win32
+
+namespace toolkit {
+
+std::unique_ptr<ControlPeer> createPeer(TLabel& label) { return std::make_unique<win32::LabelPeer>(label); }
+std::unique_ptr<ControlPeer> createPeer(TShape& shape) { return std::make_unique<win32::ShapePeer>(shape); }
+std::unique_ptr<ControlPeer> createPeer(TButton& button) { return std::make_unique<win32::ButtonPeer>(button); }
+std::unique_ptr<ControlPeer> createPeer(TMemo& memo) { return std::make_unique<win32::MemoPeer>(memo); }
+std::unique_ptr<ControlPeer> createPeer(TEdit& edit) { return std::make_unique<win32::EditPeer>(edit); }
+std::unique_ptr<ControlPeer> createPeer(TRadioButton& radio) { return std::make_unique<win32::RadioPeer>(radio); }
+std::unique_ptr<ControlPeer> createPeer(TPanel& panel) { return std::make_unique<win32::PanelPeer>(panel); }
+std::unique_ptr<ControlPeer> createPeer(TStatusBar& bar) { return std::make_unique<win32::StatusBarPeer>(bar); }
+
+}  // namespace toolkit

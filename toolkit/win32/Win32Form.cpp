@@ -332,6 +332,10 @@ HBRUSH formBackground(HWND root)
     return form ? form->Background() : nullptr;
 }
 
-std::unique_ptr<FormPeer> createFormPeer(TForm& form) { return std::make_unique<FormPeerWin32>(form); }
-
 }  // namespace toolkit::win32
+
+namespace toolkit {
+
+std::unique_ptr<FormPeer> createPeer(TForm& form) { return std::make_unique<win32::FormPeerWin32>(form); }
+
+}  // namespace toolkit

@@ -133,7 +133,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createPeer(TDBGrid& grid) { return std::make_unique<DBGridPeer>(grid); }
-std::unique_ptr<ControlPeer> createPeer(TStringGrid& grid) { return std::make_unique<StringGridPeer>(grid); }
-
 }  // namespace toolkit::win32
+
+namespace toolkit {
+
+std::unique_ptr<ControlPeer> createPeer(TDBGrid& grid) { return std::make_unique<win32::DBGridPeer>(grid); }
+std::unique_ptr<ControlPeer> createPeer(TStringGrid& grid) { return std::make_unique<win32::StringGridPeer>(grid); }
+
+}  // namespace toolkit

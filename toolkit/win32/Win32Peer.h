@@ -101,16 +101,4 @@ HWND waitingWindow();
 void focusLater(HWND control);
 HWND takeLaterFocus();
 
-std::unique_ptr<FormPeer> createFormPeer(TForm& form);
-std::unique_ptr<ControlPeer> createPeer(TLabel& label);
-std::unique_ptr<ControlPeer> createPeer(TShape& shape);
-std::unique_ptr<ControlPeer> createPeer(TButton& button);
-std::unique_ptr<ControlPeer> createPeer(TMemo& memo);
-std::unique_ptr<ControlPeer> createPeer(TEdit& edit);
-std::unique_ptr<ControlPeer> createPeer(TRadioButton& radio);
-std::unique_ptr<ControlPeer> createPeer(TPanel& panel);
-std::unique_ptr<ControlPeer> createPeer(TStatusBar& bar);
-std::unique_ptr<ControlPeer> createPeer(TDBGrid& grid);
-std::unique_ptr<ControlPeer> createPeer(TStringGrid& grid);
-
 }  // namespace toolkit::win32
