@@ -2,7 +2,7 @@
 // with the definition's metrics.
 
 #include "tests/support/ToolkitTestSupport.h"
-#include "toolkit/qt/QtPeer.h"
+#include "tests/toolkit/FormFixture.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/TDBGrid.h"
 #include "toolkit/TEdit.h"
@@ -13,16 +13,9 @@
 #include "toolkit/TStatusBar.h"
 #include "toolkit/TStringGrid.h"
 
-#include <QCoreApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QTableWidget>
-#include <QWidget>
-#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -61,24 +54,6 @@ TEST(TFont, SizeFollowsHeightAndPixelsPerInch)
     EXPECT_EQ(changes, 1);
 }
 
-class FormTest : public ::testing::Test {
-protected:
-    template <typename Control>
-    Control& add(const char* name, int left, int top, int width, int height)
-    {
-        auto* control = new Control(form_.get());
-        control->SetName(name);
-        control->SetParent(form_.get());
-        control->SetBounds(left, top, width, height);
-        return *control;
-    }
-
-    std::unique_ptr<TForm> form_ = [] {
-        auto form = std::make_unique<TForm>(nullptr);
-        form->SetBounds(0, 0, 800, 600);  // client 792 by 573 in the pinned frame
-        return form;
-    }();
-};
 
 TEST_F(FormTest, ABottomAlignedStatusBarReturnsToTheBottomEdgeAfterEveryChange)
 {
@@ -178,51 +153,6 @@ TEST_F(FormTest, ADataGridColumnReportsTheGridsDefaultWidthUntilItHasItsOwn)
     EXPECT_EQ(column.Width(), 32);
 }
 
-// The grid hands Qt only what changed; every change still shows, back to an
-// earlier value included.
-TEST_F(FormTest, DataGridTitlesAndWidthsShowEveryChange)
-{
-    auto& grid = add<TDBGrid>("DBGrid1", 344, 192, 441, 345);
-    for (int i = 0; i < 2; ++i)
-        grid.Columns().Add()->Title().SetCaption(i ? "BC" : "A");
-    auto* table = static_cast<QTableWidget*>(toolkit::qt::widgetOf(grid));
-    TColumn& second = *grid.Columns()[1];
-    for (const int height : {-16, -24, -16}) {
-        second.Title().Font().SetHeight(height);
-        second.SetWidth(-height * 4);
-        EXPECT_EQ(table->horizontalHeaderItem(1)->font().pixelSize(), -height);
-        EXPECT_EQ(table->columnWidth(1), -height * 4);
-    }
-    second.Title().SetCaption("DEF");
-    second.SetVisible(false);
-    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "DEF");
-    EXPECT_TRUE(table->isColumnHidden(1));
-    second.SetVisible(true);
-    EXPECT_FALSE(table->isColumnHidden(1));
-    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "A");
-}
-
-}  // namespace
-
-namespace {
-
-// A panel width comes from a record, so it can be any 32-bit value; the bar
-// paints whatever it holds, at a size where the extremes used to overflow.
-TEST_F(FormTest, AStatusBarPaintsPanelsOfAnyWidth)
-{
-    auto& bar = add<TStatusBar>("StatusBar1", 0, 0, 100, 29);
-    for (int i = 0; i < 3; ++i)
-        bar.Panels().Add();
-    form_->SetBounds(0, 0, 1600, 1200);
-    form_->UpdateScrollRange();
-    for (const int width : {INT_MAX, INT_MIN, INT_MAX - 1, -1, 0, 100}) {
-        bar.Panels()[0]->SetWidth(width);
-        bar.Panels()[1]->SetWidth(width);
-        const QImage picture = toolkit::qt::widgetOf(bar)->grab().toImage();
-        EXPECT_EQ(picture.width(), bar.Width()) << width;
-    }
-}
-
 TEST(ErrorBox, ShowsTheMessageWithAFullStopAfterALetterAndTheProgramCarriesOn)
 {
     struct Case {
@@ -244,15 +174,6 @@ TEST(ErrorBox, ShowsTheMessageWithAFullStopAfterALetterAndTheProgramCarriesOn)
         EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.shown});
         EXPECT_TRUE(after);
     }
-}
-
-// Only a failure while Qt connects to the display is reported as one, and
-// ends the program with the status that says so. A fatal error once the
-// application is up keeps Qt's own message and aborts.
-TEST(ApplicationDeathTest, AFatalErrorOnceTheApplicationIsUpIsNotCalledADisplayFailure)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(qFatal("a later failure"), ::testing::KilledBySignal(SIGABRT), "a later failure");
 }
 
 }  // namespace
