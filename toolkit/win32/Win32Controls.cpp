@@ -223,11 +223,12 @@ private:
     TEdit& edit_;
 };
 
+// A memo has no scroll bars unless it asks for them, which the definition's
+// does not; it scrolls as the caret moves.
 class MemoPeer final : public Win32Peer {
 public:
     explicit MemoPeer(TMemo& memo)
-        : Win32Peer(L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE),
-          memo_(memo)
+        : Win32Peer(L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, WS_EX_CLIENTEDGE), memo_(memo)
     {}
     void ContentChanged() override
     {
