@@ -168,8 +168,6 @@ void TForm::ClientOrigin(int& x, int& y) const
     y = scrollY_;
 }
 
-void TForm::ColorChanged() { TControl::ColorChanged(); }
-
 void TForm::WindowScrolled()
 {
     int x = 0, y = 0;

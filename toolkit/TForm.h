@@ -88,7 +88,6 @@ public:
 protected:
     void ClientOrigin(int& x, int& y) const override;
     void ChildBoundsChanged(TControl& child) override;
-    void ColorChanged() override;
 
 private:
     void LearnFrame();
