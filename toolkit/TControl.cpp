@@ -1,6 +1,7 @@
 #include "toolkit/TControl.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -50,11 +51,7 @@ TControl::~TControl()
         child->parent_ = nullptr;
 }
 
-void TControl::SetPeer(std::unique_ptr<toolkit::ControlPeer> peer)
-{
-    peer_ = std::move(peer);
-    peer_->SetVisible(visible_);
-}
+void TControl::SetPeer(std::unique_ptr<toolkit::ControlPeer> peer) { peer_ = std::move(peer); }
 
 void TControl::RemoveChild(TControl* child)
 {
@@ -76,12 +73,17 @@ void TControl::ApplyBounds(int left, int top, int width, int height)
     ShowBounds();
 }
 
+// A record can put a control anywhere a 32-bit value reaches; where that and
+// the scroll position together go beyond, the control is held at the edge.
 void TControl::ShowBounds()
 {
     int x = 0, y = 0;
     if (parent_)
         parent_->ClientOrigin(x, y);
-    peer_->SetBounds({bounds_.Left + x, bounds_.Top + y, bounds_.Width, bounds_.Height});
+    auto offset = [](int value, int by) {
+        return static_cast<int>(std::clamp<long long>(static_cast<long long>(value) + by, INT_MIN, INT_MAX));
+    };
+    peer_->SetBounds({offset(bounds_.Left, x), offset(bounds_.Top, y), bounds_.Width, bounds_.Height});
 }
 
 void TControl::ScrolledBy(int dx, int dy)

@@ -198,7 +198,8 @@ void TForm::AlignControls()
         if (control->Align() != TAlign::alBottom || !control->Visible())
             continue;
         const int height = control->Height();
-        control->ApplyBounds(-scrollX_, scrolledHeight_ - height - scrollY_, scrolledWidth_, height);
+        const long long top = static_cast<long long>(scrolledHeight_) - height - scrollY_;
+        control->ApplyBounds(-scrollX_, static_cast<int>(std::max<long long>(top, INT_MIN)), scrolledWidth_, height);
     }
 }
 

@@ -3,12 +3,15 @@
 
 #include "tests/support/ToolkitTestSupport.h"
 #include "tests/toolkit/FormFixture.h"
+#include "toolkit/TApplication.h"
+#include "toolkit/TButton.h"
 #include "toolkit/TDBGrid.h"
 #include "toolkit/TStatusBar.h"
 #include "toolkit/qt/QtPeer.h"
 
 #include <QImage>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QWidget>
 #include <QtGlobal>
@@ -45,6 +48,29 @@ TEST_F(FormTest, DataGridTitlesAndWidthsShowEveryChange)
 
 // A panel width comes from a record, so it can be any 32-bit value; the bar
 // paints whatever it holds, at a size where the extremes used to overflow.
+// A record can put a control as far as a 32-bit value reaches. Scrolled
+// there, the control's bounds move with the area and its widget is held at
+// the edge Qt allows, with nothing wrapping on the way.
+TEST_F(FormTest, AControlAtTheFarEndOfItsRangeScrollsWithoutOverflow)
+{
+    auto& far = add<TButton>("Button1", INT_MAX - 10, INT_MAX - 10, 10, 10);
+    form_->Show();
+    form_->UpdateScrollRange();
+    Application->ProcessMessages();
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* found : toolkit::qt::widgetOf(*form_)->findChildren<QScrollBar*>()) {
+        if (found->orientation() == Qt::Horizontal)
+            bar = found;
+    }
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(100);
+    EXPECT_EQ(far.Left(), INT_MAX - 110);
+    far.SetBounds(INT_MAX - 5, INT_MAX - 5, 10, 10);
+    EXPECT_EQ(far.Left(), INT_MAX - 5);
+    EXPECT_EQ(toolkit::qt::widgetOf(far)->x(), QWIDGETSIZE_MAX);
+}
+
 TEST_F(FormTest, AStatusBarPaintsPanelsOfAnyWidth)
 {
     auto& bar = add<TStatusBar>("StatusBar1", 0, 0, 100, 29);

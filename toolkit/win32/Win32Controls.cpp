@@ -80,8 +80,6 @@ std::wstring windowText(HWND window)
 
 }  // namespace
 
-void focusLater(HWND control) { laterFocus = control; }
-
 HWND takeLaterFocus() { return std::exchange(laterFocus, nullptr); }
 
 Win32Peer::Win32Peer(const wchar_t* windowClass, DWORD style, DWORD exStyle)
@@ -128,11 +126,7 @@ void Win32Peer::SetBounds(const Rect& bounds)
                  limit(bounds.Height, 0), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32Peer::SetVisible(bool visible)
-{
-    visible_ = visible;
-    ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
-}
+void Win32Peer::SetVisible(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
 
 void Win32Peer::SetFont(const TFont& font)
 {
@@ -167,7 +161,7 @@ void Win32Peer::SetFocus()
     if (IsWindowVisible(GetAncestor(hwnd_, GA_ROOT)))
         ::SetFocus(hwnd_);
     else
-        focusLater(hwnd_);
+        laterFocus = hwnd_;
 }
 
 bool Win32Peer::HasFocus() const
@@ -308,8 +302,10 @@ public:
     void ContentChanged() override { InvalidateRect(Handle(), nullptr, TRUE); }
     void Paint(HDC dc, const RECT& area) override
     {
-        // What is around the figure is the parent's.
-        const HBRUSH back = GetSysColorBrush(COLOR_BTNFACE);
+        // What is around the figure is the form's, as the host windows paint it.
+        HBRUSH back = formBackground(GetAncestor(Handle(), GA_ROOT));
+        if (!back)
+            back = GetSysColorBrush(COLOR_BTNFACE);
         FillRect(dc, &area, back);
         const bool noPen = shape_.PenStyle() == TPenStyle::psClear || shape_.PenWidth() <= 0;
         static constexpr int styles[] = {PS_INSIDEFRAME, PS_DASH, PS_DOT, PS_NULL};

@@ -144,8 +144,8 @@ public:
         const int viewWidth = std::max<int>(client.right - (vertical ? bar : 0), 0);
         const int viewHeight = std::max<int>(client.bottom - (horizontal ? bar : 0), 0);
         SetWindowPos(viewport_, nullptr, 0, 0, viewWidth, viewHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-        place(horizontal_, horizontal, {0, viewHeight, viewWidth, bar});
-        place(vertical_, vertical, {viewWidth, 0, bar, viewHeight});
+        PlaceBar(horizontal_, horizontal, {0, viewHeight, viewWidth, bar});
+        PlaceBar(vertical_, vertical, {viewWidth, 0, bar, viewHeight});
         x_ = range(horizontal_, horizontal ? width : 0, viewWidth, x_);
         y_ = range(vertical_, vertical ? height : 0, viewHeight, y_);
         width_ = width;
@@ -248,7 +248,7 @@ private:
         }
     }
 
-    void place(HWND bar, bool shown, const Rect& where)
+    void PlaceBar(HWND bar, bool shown, const Rect& where)
     {
         SetWindowPos(bar, nullptr, where.Left, where.Top, where.Width, where.Height,
                      SWP_NOZORDER | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));

@@ -85,7 +85,6 @@ private:
     HBRUSH brush_ = nullptr;
     TColor color_ = clBtnFace;
     COLORREF textColor_ = 0;
-    bool visible_ = false;
 };
 
 // Registers the toolkit's window classes, once.
@@ -96,9 +95,8 @@ WNDPROC formProcedure();
 HBRUSH formBackground(HWND root);
 // The window controls wait in before they are given a parent.
 HWND waitingWindow();
-// A control that asked for the focus before its window was shown gets it
-// when the window shows.
-void focusLater(HWND control);
+// The control that asked for the focus before its window was shown, which
+// gets it when the window shows; taking it clears it.
 HWND takeLaterFocus();
 
 }  // namespace toolkit::win32
