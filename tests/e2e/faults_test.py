@@ -9,6 +9,7 @@ FAS_CRASH_RUNS (default 100) and FAS_RESTARTS (default 25) set the counts."""
 
 import os
 import random
+import re
 import shutil
 import signal
 import stat
@@ -44,7 +45,9 @@ def stray(hive):
 
 class FaultsTest(unittest.TestCase):
     def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="fas-faults-")
+        # Root's temporary folder may be private, and one case runs the
+        # program as nobody in this home.
+        self.home = tempfile.mkdtemp(prefix="fas-faults-", dir="/tmp" if os.geteuid() == 0 else None)
         self.server, self.display = start_xvfb()
         self.conn = xdisplay.Display(self.display)
         self.env = program_environment(self.home, self.display)
@@ -186,8 +189,12 @@ class FaultsTest(unittest.TestCase):
             good = f.read()
         noise = bytes(random.Random(5).getrandbits(8) for _ in range(20000))
 
-        # Permission bits do not stop root: run the program as nobody then.
+        # Permission bits do not stop root: run the program as nobody then,
+        # from a copy that nobody can reach, as the checkout may be private.
         as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+        program, program_env = PROGRAM, dict(self.env)
+        if as_user:
+            program, program_env = self.reachable_by_nobody()
         os.chmod(self.home, 0o755)
         cases = [("random bytes", noise, 0o644), ("cut short", good[:1000], 0o644), ("empty", b"", 0o644),
                  ("a folder in its place", None, 0o755), ("unreadable", good, 0o000), ("read-only", good, 0o444)]
@@ -210,8 +217,8 @@ class FaultsTest(unittest.TestCase):
             os.makedirs(runtime, mode=0o700, exist_ok=True)
             if as_user:
                 os.chown(runtime, 65534, 65534)
-            env = dict(self.env, XDG_RUNTIME_DIR=runtime)
-            app = self.start(env, as_user + [PROGRAM])
+            env = dict(program_env, XDG_RUNTIME_DIR=runtime)
+            app = self.start(env, as_user + [program])
             wait_for(lambda: find_windows(self.conn, BOX), what + ": no error box", 20)
             close_window(self.conn, find_windows(self.conn, BOX)[0])
             window = find_window(self.conn, "Form1")
@@ -227,6 +234,113 @@ class FaultsTest(unittest.TestCase):
                 os.chmod(self.hive, 0o600)
                 with open(self.hive, "rb") as f:
                     self.assertEqual(f.read(), content, what + ": the file was changed")
+
+    def test_records_out_of_range_leave_the_window_answering_and_light(self):
+        """Any 32-bit number in any record: the pass ends, and the window
+        neither freezes nor takes memory for what no screen can show."""
+        app = self.start()
+        window = find_window(self.conn, "Form1")
+        pristine = os.path.join(self.home, "records.reg")
+        self.tool("export", "HKCU\\FormAutoSize", pristine)
+        with open(pristine, encoding="utf-16") as f:
+            records = f.read()
+
+        def status(field):
+            with open("/proc/%d/status" % app.pid) as f:
+                return next(int(line.split()[1]) // 1024 for line in f if line.startswith(field + ":"))
+
+        def cpu_seconds():
+            with open("/proc/%d/stat" % app.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+        size = [700, 500]
+
+        def resize_and_settle(what):
+            """Resizes, then waits for the program to fall idle: a pass that
+            ran for seconds, as one over a huge button used to, fails."""
+            size[0] += 10
+            size[1] += 5
+            window.configure(width=size[0], height=size[1])
+            self.conn.sync()
+            deadline = time.time() + 20
+            busy = cpu_seconds()
+            while True:
+                time.sleep(0.25)
+                now = cpu_seconds()
+                if now == busy:
+                    break
+                busy = now
+                self.assertTrue(time.time() < deadline, what + ": the program is still busy after 20 s")
+
+        resize_and_settle("records as written")
+        baseline = status("VmHWM")
+        # One control at a time, and widths, heights and positions apart: a
+        # control that another covers, or that was moved far away, is never
+        # painted, and so would hide what its size costs.
+        def width(name):
+            return "Width" in name or name.isdigit()
+
+        def height(name):
+            return "Height" in name
+
+        def position(name):
+            return name in ("Top", "Left")
+
+        def every_size(name):
+            return not position(name)
+
+        controls = sorted(set(re.findall(r"\\FormAutoSize\\(\w+)", records)))
+        cases = [(value, control, names) for control in controls
+                 for value, names in ((0x7fffffff, width), (0x7fffffff, height), (2000000, width),
+                                      (0x80000000, every_size))]
+        cases += [(value, None, position) for value in (0x7fffffff, 0x80000000, 2000000, 0xfff0bdc0)]
+        for value, control, names in cases:
+            what = "%s of %s set to 0x%08x" % (names.__name__, control or "every control", value)
+            sections = re.split(r"(?m)^(?=\[)", records)
+            for i, section in enumerate(sections):
+                if control and not re.match(r"\[[^\]]*\\FormAutoSize\\%s[\]\\]" % control, section):
+                    continue
+                sections[i] = re.sub(r'"([^"]+)"=dword:[0-9a-f]{8}',
+                                     lambda m: '"%s"=dword:%08x' % (m.group(1), value) if names(m.group(1))
+                                     else m.group(0), section)
+            hostile = os.path.join(self.home, "hostile.reg")
+            with open(hostile, "w", encoding="utf-16") as f:
+                f.write("".join(sections))
+            self.tool("import", pristine)
+            self.tool("import", hostile)
+            resize_and_settle(what)
+            self.assertIsNone(app.poll(), what + ": the program ended")
+            self.assertFalse(find_windows(self.conn, BOX), what + ": an error box")
+            # Far above the pass's own needs and far below what one huge
+            # control used to cost (gigabytes): the bound catches painting
+            # through whole-size pixmaps, not a megabyte's drift.
+            self.assertLess(status("VmHWM") - baseline, 100, what + ": the peak memory grew")
+        close_window(self.conn, window)
+        self.assertEqual(app.wait(timeout=15), 0)
+
+    def reachable_by_nobody(self):
+        """The program and the files its environment names, copied where
+        another user may read them: a clone in a private folder (a home of
+        mode 0700) is out of that user's reach, and so is what a sanitizer's
+        options point into it. Returns the copy's path and environment."""
+        shared = tempfile.mkdtemp(prefix="fas-shared-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, shared, ignore_errors=True)
+        os.chmod(shared, 0o755)
+        program = shutil.copy2(PROGRAM, os.path.join(shared, os.path.basename(PROGRAM)))
+        env = dict(self.env)
+        for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name not in env:
+                continue
+            options = []
+            for option in env[name].split(":"):
+                key, _, value = option.partition("=")
+                if key == "suppressions" and value:
+                    value = shutil.copy(value, os.path.join(shared, name + "-" + os.path.basename(value)))
+                    os.chmod(value, 0o644)
+                options.append(key + "=" + value if _ else option)
+            env[name] = ":".join(options)
+        return program, env
 
     def test_records_damaged_with_the_tool_are_reported_and_repaired(self):
         app = self.start()

@@ -151,6 +151,23 @@ void drawHeaderSection(const QStyleOptionHeader& header, QPainter& painter)
     }
 }
 
+// Fusion paints a push button's panel and a grid title into a pixmap of the
+// element's whole size, then copies it to the screen: for an element that a
+// record made huge, that pixmap alone would be gigabytes. Such an element is
+// painted straight onto the widget instead, the panel only where the widget
+// can be seen.
+constexpr qint64 kLargestCachedArea = 1024 * 1024;
+
+bool tooLargeToCache(const QRect& rect) { return qint64(rect.width()) * rect.height() > kLargestCachedArea; }
+
+// The part of a huge button panel that can be seen, with a margin so that
+// the panel's frame stays out of sight.
+QRect seenPart(const QRect& rect, const QWidget& widget)
+{
+    constexpr int kMargin = 8;
+    return rect & widget.visibleRegion().boundingRect().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+}
+
 }  // namespace
 
 CrispStyle::CrispStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
@@ -158,6 +175,13 @@ CrispStyle::CrispStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
 void CrispStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const
 {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element == PE_PanelButtonCommand && button && painter && widget && tooLargeToCache(button->rect)) {
+        QStyleOptionButton seen = *button;
+        seen.rect = seenPart(button->rect, *widget);
+        QProxyStyle::drawPrimitive(element, &seen, painter, widget);
+        return;
+    }
     if (option && painter && fractionalScale(*painter)) {
         switch (element) {
         case PE_Frame:
@@ -191,6 +215,12 @@ void CrispStyle::drawControl(ControlElement element, const QStyleOption* option,
                 drawHeaderSection(*header, *painter);
                 return;
             }
+        }
+    }
+    if (element == CE_HeaderSection && option && painter && tooLargeToCache(option->rect)) {
+        if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
+            drawHeaderSection(*header, *painter);
+            return;
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);

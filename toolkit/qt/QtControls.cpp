@@ -29,13 +29,10 @@ void QtPeer::SetParent(ControlPeer* parent)
     widget_->setParent(host);
 }
 
-// Qt holds widget geometry within QWIDGETSIZE_MAX; bounds beyond it (a
-// record scaled to a huge window) are held at that limit rather than wrapped.
 void QtPeer::SetBounds(const Rect& bounds)
 {
-    auto limit = [](int value, int low) { return std::clamp(value, low, QWIDGETSIZE_MAX); };
-    widget_->setGeometry(limit(bounds.Left, -QWIDGETSIZE_MAX), limit(bounds.Top, -QWIDGETSIZE_MAX),
-                         limit(bounds.Width, 0), limit(bounds.Height, 0));
+    widget_->setGeometry(shownCoordinate(bounds.Left), shownCoordinate(bounds.Top), shownExtent(bounds.Width),
+                         shownExtent(bounds.Height));
 }
 
 void QtPeer::SetVisible(bool visible)
@@ -95,6 +92,7 @@ class ButtonPeer final : public QtPeer {
 public:
     explicit ButtonPeer(TButton& button) : QtPeer(new QPushButton), button_(button)
     {
+        useCrispStyle(Widget());
         QObject::connect(face(), &QPushButton::clicked, [this] { button_.Click(); });
     }
     void ContentChanged() override { face()->setText(toQString(button_.Caption())); }

@@ -133,7 +133,7 @@ public:
         scroller_->setGeometry(0, 0, window_.width(), window_.height());
         scroller_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         scroller_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        canvas_->resize(std::min(width, QWIDGETSIZE_MAX), std::min(height, QWIDGETSIZE_MAX));
+        canvas_->resize(shownExtent(width), shownExtent(height));
     }
     void ScrollPosition(int& x, int& y) const override
     {

@@ -61,8 +61,8 @@ public:
             const Qt::Alignment alignment = toQtAlignment(column.Title().Alignment());
             if (title->textAlignment() != static_cast<int>(alignment))
                 title->setTextAlignment(alignment);
-            if (grid->columnWidth(i) != column.Width())
-                grid->setColumnWidth(i, column.Width());
+            if (const int width = shownExtent(column.Width()); grid->columnWidth(i) != width)
+                grid->setColumnWidth(i, width);
             if (grid->isColumnHidden(i) == column.Visible())
                 grid->setColumnHidden(i, !column.Visible());
         }
@@ -101,15 +101,16 @@ public:
             table->setRowCount(grid_.RowCount());
             cells = true;
         }
-        if (table->verticalHeader()->defaultSectionSize() != grid_.DefaultRowHeight())
-            table->verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight());
+        if (const int height = shownExtent(grid_.DefaultRowHeight());
+            table->verticalHeader()->defaultSectionSize() != height)
+            table->verticalHeader()->setDefaultSectionSize(height);
         for (int column = 0; column < grid_.ColCount(); ++column) {
-            if (table->columnWidth(column) != grid_.ColWidths(column))
-                table->setColumnWidth(column, grid_.ColWidths(column));
+            if (const int width = shownExtent(grid_.ColWidths(column)); table->columnWidth(column) != width)
+                table->setColumnWidth(column, width);
         }
         for (int row = 0; row < grid_.RowCount(); ++row) {
-            if (table->rowHeight(row) != grid_.RowHeights(row))
-                table->setRowHeight(row, grid_.RowHeights(row));
+            if (const int height = shownExtent(grid_.RowHeights(row)); table->rowHeight(row) != height)
+                table->setRowHeight(row, height);
         }
         if (cells || fixedCols_ != grid_.FixedCols() || fixedRows_ != grid_.FixedRows())
             PaintFixedCells();
