@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +75,66 @@ int addNameFunctions(sqlite3* db)
         rc = sqlite3_create_function_v2(db, "fas_utf16_length", 1, kFlags, nullptr, sqlUtf16Length, nullptr, nullptr,
                                         nullptr);
     return rc;
+}
+
+// When the statement a connection is running began, and how long one may
+// run, for the progress handler that stops it. Made with the connection and
+// freed as it closes.
+struct StatementClock {
+    std::chrono::steady_clock::duration limit;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+// SQLite reports each statement as it begins; the triggers whose start it
+// would report too never run on the hive's connections.
+int onTrace(unsigned event, void* context, void*, void*)
+{
+    auto* clock = static_cast<StatementClock*>(context);
+    if (event == SQLITE_TRACE_CLOSE)
+        delete clock;
+    else if (event == SQLITE_TRACE_STMT)
+        clock->started = std::chrono::steady_clock::now();
+    return 0;
+}
+
+// Answering other than 0 stops the statement with SQLITE_INTERRUPT.
+int onProgress(void* context)
+{
+    const auto* clock = static_cast<const StatementClock*>(context);
+    return std::chrono::steady_clock::now() - clock->started > clock->limit ? 1 : 0;
+}
+
+// How often, in SQLite's virtual machine steps, a running statement looks at
+// its clock: some microseconds apart, which costs nothing a call would notice.
+constexpr int kStepsBetweenClockReadings = 1000;
+
+// Stops every statement of the connection that runs too long, and keeps it
+// from running what another program may have put in the file: a trigger or
+// a view could make any of the hive's statements do something else or never
+// end. The hive makes neither and refuses a file that holds one; these keep
+// one added while the hive is open from ever running. Defensive mode also
+// refuses the few statements that could damage the file on purpose.
+int guardConnection(sqlite3* db, std::chrono::milliseconds statementLimit)
+{
+    int rc = SQLITE_OK;
+    for (const auto& [option, value] :
+         {std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+          std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}, std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}}) {
+        if (rc == SQLITE_OK)
+            rc = sqlite3_db_config(db, option, value, nullptr);
+    }
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* clock = new (std::nothrow) StatementClock{statementLimit};
+    if (!clock)
+        return SQLITE_NOMEM;
+    if (const int traced = sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_CLOSE, onTrace, clock);
+        traced != SQLITE_OK) {
+        delete clock;
+        return traced;
+    }
+    sqlite3_progress_handler(db, kStepsBetweenClockReadings, onProgress, clock);
+    return SQLITE_OK;
 }
 
 // Gives every name of a version 1 hive the fold it has now. A name that two
@@ -211,11 +272,15 @@ Result fromSqlite(int rc, Work work)
     case SQLITE_PERM:
     case SQLITE_AUTH: return Result::CantOpen;
     case SQLITE_IOERR: return work == Work::Writing ? Result::CantWrite : Result::CantRead;
+    // A statement stopped at kStatementTimeLimit: only a file made to trap
+    // its reader keeps one running so long.
+    case SQLITE_INTERRUPT: return Result::BadDatabase;
     default: return Result::BadDatabase;
     }
 }
 
-Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out)
+Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out,
+                      std::chrono::milliseconds statementLimit)
 {
     sqlite3* connection = nullptr;
     const int flags =
@@ -226,9 +291,12 @@ Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out)
         return fromSqlite(rc, Work::Reading);
     }
     sqlite3_busy_handler(connection, busy.call, busy.context);
-    if (const int added = addNameFunctions(connection); added != SQLITE_OK) {
+    int ready = addNameFunctions(connection);
+    if (ready == SQLITE_OK)
+        ready = guardConnection(connection, statementLimit);
+    if (ready != SQLITE_OK) {
         sqlite3_close(connection);
-        return fromSqlite(added, Work::Reading);
+        return fromSqlite(ready, Work::Reading);
     }
     *out = connection;
     return Result::Success;

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -39,9 +40,18 @@ struct BusyHandler {
 // there is left as it is, whatever it holds.
 Result ensureFile(const std::string& path, BusyHandler busy);
 
+// How long one statement of the hive may run before it is stopped. A call on
+// the largest hive a program could keep takes a fraction of this; only a
+// file made to trap its reader runs so long, and it then answers BadDatabase
+// instead of holding the program for ever.
+inline constexpr std::chrono::seconds kStatementTimeLimit{10};
+
 // Opens a connection to `file` (or SqliteHive::kInMemory) that waits through
-// `busy` and knows the SQL functions the hive's queries use.
-Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out);
+// `busy`, knows the SQL functions the hive's queries use, stops any statement
+// that runs past `statementLimit` with SQLITE_INTERRUPT, and runs none of the
+// triggers or views another program may have put in the file.
+Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out,
+                      std::chrono::milliseconds statementLimit = kStatementTimeLimit);
 
 // Gives an empty database the tables and the root key of an empty hive.
 Result initialise(sqlite3* db);

@@ -2,6 +2,7 @@
 // survives a restart, what a damaged file gives, and what other processes see.
 
 #include "tests/support/ChildProcess.h"
+#include "registry/HiveFile.h"
 #include "registry/HiveLocation.h"
 #include "tests/support/OtherConnection.h"
 #include "registry/SqliteHive.h"
@@ -432,6 +433,38 @@ TEST(SqliteHive, ACallTheAlteredTablesCannotAnswerGivesBadDatabaseAndWritesNothi
     }
     EXPECT_EQ(hive.closeKey(key), Result::Success);
     EXPECT_EQ(readFile(path), altered);
+}
+
+// Whatever a file holds, no statement on a hive's connection runs without
+// end: one is stopped once it has run past the limit, and answers
+// BadDatabase. Nor does a trigger or a view run there, should another
+// program add one after the file was checked.
+TEST(SqliteHive, AHiveConnectionStopsARunawayStatementAndRunsNoTriggerOrView)
+{
+    sqlite3* db = nullptr;
+    const reg::hive::BusyHandler noWait{[](void*, int) { return 0; }, nullptr};
+    ASSERT_EQ(reg::hive::openConnection(reg::SqliteHive::kInMemory, noWait, &db, std::chrono::milliseconds(100)),
+              Result::Success);
+    const int endless =
+        sqlite3_exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n",
+                     nullptr, nullptr, nullptr);
+    EXPECT_EQ(endless, SQLITE_INTERRUPT);
+    EXPECT_EQ(reg::hive::fromSqlite(endless, reg::hive::Work::Reading), Result::BadDatabase);
+
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE t(x); CREATE VIEW v AS SELECT x FROM t;"
+                           "CREATE TRIGGER doubled AFTER INSERT ON t BEGIN UPDATE t SET x = 2 * x; END;"
+                           "INSERT INTO t VALUES(1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x FROM t", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+    sqlite3_finalize(stmt);
+    EXPECT_NE(sqlite3_prepare_v2(db, "SELECT x FROM v", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
 
 // Another program may damage the tree while the hive is open. The next pass
