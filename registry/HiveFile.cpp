@@ -10,9 +10,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace reg::hive {
 
@@ -135,6 +137,83 @@ int guardConnection(sqlite3* db, std::chrono::milliseconds statementLimit)
     }
     sqlite3_progress_handler(db, kStepsBetweenClockReadings, onProgress, clock);
     return SQLITE_OK;
+}
+
+// One object of a database's schema as sqlite_schema lists it: its kind, its
+// name, its table and the statement that made it (none for an index SQLite
+// makes of its own accord).
+struct SchemaRow {
+    std::string type;
+    std::string name;
+    std::string table;
+    std::optional<std::string> sql;
+    bool operator==(const SchemaRow& other) const = default;
+};
+
+std::optional<std::string> textColumn(sqlite3_stmt* stmt, int column)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// Every object of the connection's main database, in one order for any
+// database that holds the same objects.
+int readSchema(sqlite3* db, std::vector<SchemaRow>& rows)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name", -1,
+                                &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            rows.push_back({textColumn(stmt, 0).value_or(""), textColumn(stmt, 1).value_or(""),
+                            textColumn(stmt, 2).value_or(""), textColumn(stmt, 3)});
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The schema every hive has, as SQLite keeps it for kSchema: read from one
+// made in memory, so that it is the very text SQLite wrote into each hive
+// and lists the objects SQLite adds (the table AUTOINCREMENT keeps its
+// counter in, the index that keeps siblings' folds apart).
+int hiveSchema(std::vector<SchemaRow>& rows)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = readSchema(db, rows);
+    sqlite3_close(db);
+    return rc;
+}
+
+// A hive keeps to the rollback journal (see SqliteHive.h), and the
+// write-ahead log is the one journal mode SQLite keeps in the file, so a hive
+// another program has put in it is put back before it is used. The
+// connection has read the schema and so knows the file's mode; for a file in
+// the rollback journal this changes nothing. Leaving the write-ahead log
+// needs every other connection to the file closed, and SQLite does not wait
+// for that of its own accord: the busy handler waits as for a lock.
+Result keepRollbackJournal(sqlite3* db, BusyHandler busy)
+{
+    for (int count = 0;; ++count) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = DELETE", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        const bool kept = rc == SQLITE_ROW && textColumn(stmt, 0) == "delete";
+        sqlite3_finalize(stmt);
+        if (kept)
+            return Result::Success;
+        // SQLite answers with the mode it kept when it would not change it.
+        if (rc == SQLITE_ROW)
+            return Result::Busy;
+        if ((rc & 0xff) != SQLITE_BUSY || busy.call(busy.context, count) == 0)
+            return fromSqlite(rc, Work::Writing);
+    }
 }
 
 // Gives every name of a version 1 hive the fold it has now. A name that two
@@ -330,26 +409,43 @@ Result ensureFile(const std::string& path, BusyHandler busy)
     return Result::Success;
 }
 
-Result checkSchema(sqlite3* db)
+Result checkSchema(sqlite3* db, BusyHandler busy)
 {
     sqlite3_stmt* stmt = nullptr;
-    int rc =
-        sqlite3_prepare_v2(db,
-                           "SELECT (SELECT application_id FROM pragma_application_id),"
-                           " (SELECT user_version FROM pragma_user_version),"
-                           " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals'))",
-                           -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT (SELECT application_id FROM pragma_application_id),"
+                                " (SELECT user_version FROM pragma_user_version),"
+                                " (SELECT encoding FROM pragma_encoding)",
+                                -1, &stmt, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt);
     Result result = fromSqlite(rc, Work::Reading);
     int version = 0;
     if (rc == SQLITE_ROW) {
         version = sqlite3_column_int(stmt, 1);
+        // A file in another text encoding would hand the name functions
+        // bytes they cannot read as names.
         const bool ours = sqlite3_column_int(stmt, 0) == kApplicationId &&
-                          (version == 1 || version == kSchemaVersion) && sqlite3_column_int(stmt, 2) == 2;
+                          (version == 1 || version == kSchemaVersion) && textColumn(stmt, 2) == "UTF-8";
         result = ours ? Result::Success : Result::BadDatabase;
     }
     sqlite3_finalize(stmt);
+    if (result == Result::Success) {
+        // Anything in the file the hive did not make (a trigger, a view, a
+        // table or an index of its own, or a table defined otherwise) could
+        // change what a call does or keep it from ending, so such a file is
+        // no hive of ours.
+        std::vector<SchemaRow> found;
+        std::vector<SchemaRow> made;
+        if (const int read = readSchema(db, found); read != SQLITE_OK)
+            return fromSqlite(read, Work::Reading);
+        if (const int built = hiveSchema(made); built != SQLITE_OK)
+            return fromSqlite(built, Work::Reading);
+        if (found != made)
+            return Result::BadDatabase;
+        if (const Result kept = keepRollbackJournal(db, busy); kept != Result::Success)
+            return kept;
+    }
     if (result == Result::Success && version == 1) {
         if (const int refolded = execScript(db, kRefoldScript); refolded != SQLITE_OK) {
             const Result failed = fromSqlite(refolded, Work::Writing);
@@ -372,6 +468,23 @@ Result checkSchema(sqlite3* db)
                                      : fromSqlite(rc, Work::Reading);
     }
     return result;
+}
+
+FileLayout layoutOf(sqlite3* db)
+{
+    // The file format puts the versions a writer and a reader need at bytes
+    // 18 and 19 (2 for the write-ahead log) and the schema's version at 40,
+    // most significant byte first.
+    unsigned char header[44] = {};
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+        file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+        return {};
+    FileLayout layout;
+    layout.writeAheadLog = header[18] == 2 || header[19] == 2;
+    for (int i = 40; i < 44; ++i)
+        layout.schemaVersion = (layout.schemaVersion << 8) | header[i];
+    return layout;
 }
 
 }  // namespace reg::hive
