@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace reg::hive {
 
@@ -74,6 +77,143 @@ int addNameFunctions(sqlite3* db)
         rc = sqlite3_create_function_v2(db, "fas_utf16_length", 1, kFlags, nullptr, sqlUtf16Length, nullptr, nullptr,
                                         nullptr);
     return rc;
+}
+
+// When the statement a connection is running began, and how long one may
+// run, for the progress handler that stops it. Made with the connection and
+// freed as it closes.
+struct StatementClock {
+    std::chrono::steady_clock::duration limit;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+// SQLite reports each statement as it begins; the triggers whose start it
+// would report too never run on the hive's connections.
+int onTrace(unsigned event, void* context, void*, void*)
+{
+    auto* clock = static_cast<StatementClock*>(context);
+    if (event == SQLITE_TRACE_CLOSE)
+        delete clock;
+    else if (event == SQLITE_TRACE_STMT)
+        clock->started = std::chrono::steady_clock::now();
+    return 0;
+}
+
+// Answering other than 0 stops the statement with SQLITE_INTERRUPT.
+int onProgress(void* context)
+{
+    const auto* clock = static_cast<const StatementClock*>(context);
+    return std::chrono::steady_clock::now() - clock->started > clock->limit ? 1 : 0;
+}
+
+// How often, in SQLite's virtual machine steps, a running statement looks at
+// its clock: some microseconds apart, which costs nothing a call would notice.
+constexpr int kStepsBetweenClockReadings = 1000;
+
+// Stops every statement of the connection that runs too long, and keeps it
+// from running what another program may have put in the file: a trigger or
+// a view could make any of the hive's statements do something else or never
+// end. The hive makes neither and refuses a file that holds one; these keep
+// one added while the hive is open from ever running. Defensive mode also
+// refuses the few statements that could damage the file on purpose.
+int guardConnection(sqlite3* db, std::chrono::milliseconds statementLimit)
+{
+    int rc = SQLITE_OK;
+    for (const auto& [option, value] :
+         {std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+          std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}, std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}}) {
+        if (rc == SQLITE_OK)
+            rc = sqlite3_db_config(db, option, value, nullptr);
+    }
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* clock = new (std::nothrow) StatementClock{statementLimit};
+    if (!clock)
+        return SQLITE_NOMEM;
+    if (const int traced = sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_CLOSE, onTrace, clock);
+        traced != SQLITE_OK) {
+        delete clock;
+        return traced;
+    }
+    sqlite3_progress_handler(db, kStepsBetweenClockReadings, onProgress, clock);
+    return SQLITE_OK;
+}
+
+// One object of a database's schema as sqlite_schema lists it: its kind, its
+// name, its table and the statement that made it (none for an index SQLite
+// makes of its own accord).
+struct SchemaRow {
+    std::string type;
+    std::string name;
+    std::string table;
+    std::optional<std::string> sql;
+    bool operator==(const SchemaRow& other) const = default;
+};
+
+std::optional<std::string> textColumn(sqlite3_stmt* stmt, int column)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// Every object of the connection's main database, in one order for any
+// database that holds the same objects.
+int readSchema(sqlite3* db, std::vector<SchemaRow>& rows)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name", -1,
+                                &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            rows.push_back({textColumn(stmt, 0).value_or(""), textColumn(stmt, 1).value_or(""),
+                            textColumn(stmt, 2).value_or(""), textColumn(stmt, 3)});
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The schema every hive has, as SQLite keeps it for kSchema: read from one
+// made in memory, so that it is the very text SQLite wrote into each hive
+// and lists the objects SQLite adds (the table AUTOINCREMENT keeps its
+// counter in, the index that keeps siblings' folds apart).
+int hiveSchema(std::vector<SchemaRow>& rows)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = readSchema(db, rows);
+    sqlite3_close(db);
+    return rc;
+}
+
+// A hive keeps to the rollback journal (see SqliteHive.h), and the
+// write-ahead log is the one journal mode SQLite keeps in the file, so a hive
+// another program has put in it is put back before it is used. The
+// connection has read the schema and so knows the file's mode; for a file in
+// the rollback journal this changes nothing. Leaving the write-ahead log
+// needs every other connection to the file closed, and SQLite does not wait
+// for that of its own accord: the busy handler waits as for a lock.
+Result keepRollbackJournal(sqlite3* db, BusyHandler busy)
+{
+    for (int count = 0;; ++count) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = DELETE", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        const bool kept = rc == SQLITE_ROW && textColumn(stmt, 0) == "delete";
+        sqlite3_finalize(stmt);
+        if (kept)
+            return Result::Success;
+        // SQLite answers with the mode it kept when it would not change it.
+        if (rc == SQLITE_ROW)
+            return Result::Busy;
+        if ((rc & 0xff) != SQLITE_BUSY || busy.call(busy.context, count) == 0)
+            return fromSqlite(rc, Work::Writing);
+    }
 }
 
 // Gives every name of a version 1 hive the fold it has now. A name that two
@@ -211,11 +351,15 @@ Result fromSqlite(int rc, Work work)
     case SQLITE_PERM:
     case SQLITE_AUTH: return Result::CantOpen;
     case SQLITE_IOERR: return work == Work::Writing ? Result::CantWrite : Result::CantRead;
+    // A statement stopped at kStatementTimeLimit: only a file made to trap
+    // its reader keeps one running so long.
+    case SQLITE_INTERRUPT: return Result::BadDatabase;
     default: return Result::BadDatabase;
     }
 }
 
-Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out)
+Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out,
+                      std::chrono::milliseconds statementLimit)
 {
     sqlite3* connection = nullptr;
     const int flags =
@@ -226,9 +370,12 @@ Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out)
         return fromSqlite(rc, Work::Reading);
     }
     sqlite3_busy_handler(connection, busy.call, busy.context);
-    if (const int added = addNameFunctions(connection); added != SQLITE_OK) {
+    int ready = addNameFunctions(connection);
+    if (ready == SQLITE_OK)
+        ready = guardConnection(connection, statementLimit);
+    if (ready != SQLITE_OK) {
         sqlite3_close(connection);
-        return fromSqlite(added, Work::Reading);
+        return fromSqlite(ready, Work::Reading);
     }
     *out = connection;
     return Result::Success;
@@ -262,26 +409,43 @@ Result ensureFile(const std::string& path, BusyHandler busy)
     return Result::Success;
 }
 
-Result checkSchema(sqlite3* db)
+Result checkSchema(sqlite3* db, BusyHandler busy)
 {
     sqlite3_stmt* stmt = nullptr;
-    int rc =
-        sqlite3_prepare_v2(db,
-                           "SELECT (SELECT application_id FROM pragma_application_id),"
-                           " (SELECT user_version FROM pragma_user_version),"
-                           " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals'))",
-                           -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT (SELECT application_id FROM pragma_application_id),"
+                                " (SELECT user_version FROM pragma_user_version),"
+                                " (SELECT encoding FROM pragma_encoding)",
+                                -1, &stmt, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt);
     Result result = fromSqlite(rc, Work::Reading);
     int version = 0;
     if (rc == SQLITE_ROW) {
         version = sqlite3_column_int(stmt, 1);
+        // A file in another text encoding would hand the name functions
+        // bytes they cannot read as names.
         const bool ours = sqlite3_column_int(stmt, 0) == kApplicationId &&
-                          (version == 1 || version == kSchemaVersion) && sqlite3_column_int(stmt, 2) == 2;
+                          (version == 1 || version == kSchemaVersion) && textColumn(stmt, 2) == "UTF-8";
         result = ours ? Result::Success : Result::BadDatabase;
     }
     sqlite3_finalize(stmt);
+    if (result == Result::Success) {
+        // Anything in the file the hive did not make (a trigger, a view, a
+        // table or an index of its own, or a table defined otherwise) could
+        // change what a call does or keep it from ending, so such a file is
+        // no hive of ours.
+        std::vector<SchemaRow> found;
+        std::vector<SchemaRow> made;
+        if (const int read = readSchema(db, found); read != SQLITE_OK)
+            return fromSqlite(read, Work::Reading);
+        if (const int built = hiveSchema(made); built != SQLITE_OK)
+            return fromSqlite(built, Work::Reading);
+        if (found != made)
+            return Result::BadDatabase;
+        if (const Result kept = keepRollbackJournal(db, busy); kept != Result::Success)
+            return kept;
+    }
     if (result == Result::Success && version == 1) {
         if (const int refolded = execScript(db, kRefoldScript); refolded != SQLITE_OK) {
             const Result failed = fromSqlite(refolded, Work::Writing);
@@ -304,6 +468,23 @@ Result checkSchema(sqlite3* db)
                                      : fromSqlite(rc, Work::Reading);
     }
     return result;
+}
+
+FileLayout layoutOf(sqlite3* db)
+{
+    // The file format puts the versions a writer and a reader need at bytes
+    // 18 and 19 (2 for the write-ahead log) and the schema's version at 40,
+    // most significant byte first.
+    unsigned char header[44] = {};
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+        file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+        return {};
+    FileLayout layout;
+    layout.writeAheadLog = header[18] == 2 || header[19] == 2;
+    for (int i = 40; i < 44; ++i)
+        layout.schemaVersion = (layout.schemaVersion << 8) | header[i];
+    return layout;
 }
 
 }  // namespace reg::hive

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -39,15 +40,42 @@ struct BusyHandler {
 // there is left as it is, whatever it holds.
 Result ensureFile(const std::string& path, BusyHandler busy);
 
+// How long one statement of the hive may run before it is stopped. A call on
+// the largest hive a program could keep takes a fraction of this; only a
+// file made to trap its reader runs so long, and it then answers BadDatabase
+// instead of holding the program for ever.
+inline constexpr std::chrono::seconds kStatementTimeLimit{10};
+
 // Opens a connection to `file` (or SqliteHive::kInMemory) that waits through
-// `busy` and knows the SQL functions the hive's queries use.
-Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out);
+// `busy`, knows the SQL functions the hive's queries use, stops any statement
+// that runs past `statementLimit` with SQLITE_INTERRUPT, and runs none of the
+// triggers or views another program may have put in the file.
+Result openConnection(const std::string& file, BusyHandler busy, sqlite3** out,
+                      std::chrono::milliseconds statementLimit = kStatementTimeLimit);
 
 // Gives an empty database the tables and the root key of an empty hive.
 Result initialise(sqlite3* db);
 
-// Whether an opened file is one of our hives, with its root key; a version 1
-// hive is refolded on the way. BadDatabase for any other file.
-Result checkSchema(sqlite3* db);
+// Whether an opened file is one of our hives: its identity and text
+// encoding, exactly the tables the hive makes (and the objects SQLite makes
+// for them) and nothing else, and its root key. BadDatabase for any other
+// file, which is then left as it is. A hive of ours is then readied for use:
+// one in write-ahead-log mode is put back to the rollback journal, which
+// waits through `busy` for other connections to the file to close and gives
+// Busy while one stays open; a version 1 hive is refolded.
+Result checkSchema(sqlite3* db, BusyHandler busy);
+
+// What the file's header says of the way it is kept: its journal (the
+// write-ahead log or the rollback journal) and the version of its schema,
+// which SQLite moves on at every change to the tables. Read without a lock,
+// between transactions, to tell whether another program has changed either
+// since the file was checked. A header that cannot be read gives version 0,
+// which no hive's schema has.
+struct FileLayout {
+    bool writeAheadLog = false;
+    std::uint32_t schemaVersion = 0;
+    bool operator==(const FileLayout& other) const = default;
+};
+FileLayout layoutOf(sqlite3* db);
 
 }  // namespace reg::hive

@@ -398,6 +398,8 @@ public:
     std::int64_t dataVersion = 0;
     std::optional<std::int64_t> checkedVersion;
     Result treeVerdict = Result::Success;
+    // The file's journal and schema version when it was checked.
+    hive::FileLayout layout;
 };
 
 void SqliteHive::Impl::closeDatabase()
@@ -442,6 +444,12 @@ int SqliteHive::Impl::onBusy(void* hive, int count)
 
 Result SqliteHive::Impl::ensureOpen()
 {
+    // Between transactions another program may have put the file in
+    // write-ahead-log mode or changed its tables, and this connection would
+    // follow unchecked; the file is then opened again, to be checked and
+    // readied as at the first call.
+    if (db && batchDepth == 0 && path != kInMemory && hive::layoutOf(db) != layout)
+        closeDatabase();
     if (db)
         return Result::Success;
     if (path.empty())
@@ -454,7 +462,9 @@ Result SqliteHive::Impl::ensureOpen()
     }
     Result result = hive::openConnection(path, busy, &db);
     if (result == Result::Success)
-        result = inMemory ? hive::initialise(db) : hive::checkSchema(db);
+        result = inMemory ? hive::initialise(db) : hive::checkSchema(db, busy);
+    if (result == Result::Success && !inMemory)
+        layout = hive::layoutOf(db);
     if (result != Result::Success)
         closeDatabase();
     return result;

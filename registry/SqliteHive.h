@@ -17,14 +17,19 @@ namespace reg {
 // The file uses SQLite's rollback journal rather than write-ahead logging:
 // the SQLite of Debian 12 has a race in resetting the write-ahead log that can
 // corrupt a database written by two processes, and the rollback journal also
-// makes every read batch see the latest committed state.
+// makes every read batch see the latest committed state. A file another
+// program has put in write-ahead-log mode is put back at the next call; while
+// that program keeps it open so, calls wait for it and then answer Busy.
 //
 // A file that is not a usable hive (not SQLite, another program's database,
-// a folder, unreadable, or holding keys that are not one tree, such as a key
-// named "" or keys whose parents form a ring) makes every call answer a
-// result code; it is never written, replaced or deleted. The tree is checked
-// when the file is first used and again whenever another program has
-// changed it.
+// a folder, unreadable, holding anything the hive does not make, such as a
+// trigger, a view or another table, or holding keys that are not one tree,
+// such as a key named "" or keys whose parents form a ring) makes every call
+// answer a result code; it is never written, replaced or deleted. The tree
+// is checked when the file is first used and again whenever another program
+// has changed it, and the tables whenever another program has changed them.
+// No statement runs longer than ten seconds: one that would is stopped, and
+// its call answers BadDatabase.
 class SqliteHive final : public Service {
 public:
     // A private hive in memory that lives as long as the object.

@@ -2,6 +2,7 @@
 // survives a restart, what a damaged file gives, and what other processes see.
 
 #include "tests/support/ChildProcess.h"
+#include "registry/HiveFile.h"
 #include "registry/HiveLocation.h"
 #include "tests/support/OtherConnection.h"
 #include "registry/SqliteHive.h"
@@ -355,6 +356,22 @@ TEST(SqliteHive, AFileThatIsNotAUsableHiveGivesErrorsAndIsLeftAlone)
         {"a hive cut short", validHive.substr(0, 4096), Result::BadDatabase},
         {"a hive header alone", validHive.substr(0, 60), Result::BadDatabase},
     };
+    // A hive's own tables and identity, in a file whose text is kept in
+    // UTF-16, which the hive's name functions would read as other names.
+    {
+        const std::string path = dir.file("utf16.db");
+        writeFile(path, "");
+        const std::string valid = dir.file("valid.db");
+        ASSERT_EQ(runSql(path, "PRAGMA encoding = 'UTF-16le';" +
+                                   firstColumn(valid,
+                                               "SELECT group_concat(sql, ';') FROM sqlite_schema"
+                                               " WHERE name IN ('keys', 'vals')") +
+                                   "; INSERT INTO keys VALUES(1, 0, '', '', 0); PRAGMA application_id = " +
+                                   firstColumn(valid, "PRAGMA application_id") + "; PRAGMA user_version = 2;"),
+                  "");
+        ASSERT_EQ(firstColumn(path, "PRAGMA encoding"), "UTF-16le");
+        cases.push_back({"a hive kept in UTF-16", readFile(path), Result::BadDatabase});
+    }
     // Sound files to SQLite whose key tree a walk could not follow.
     for (const TreeDamage& damage : treeDamages()) {
         const std::string path = dir.file("tree.db");
@@ -389,9 +406,9 @@ TEST(SqliteHive, AFileThatIsNotAUsableHiveGivesErrorsAndIsLeftAlone)
 }
 
 // Another program may alter the tables so that what a call asks of them
-// cannot even be put as a query. Each call that needs the missing column
-// answers BadDatabase, inside a batch as outside one, and writes nothing;
-// the keys, which lack nothing, can still be opened.
+// cannot even be put as a query. The file is then no hive of ours, whether
+// the hive had it open before the change or not: each call answers
+// BadDatabase, no batch begins, and nothing is written.
 TEST(SqliteHive, ACallTheAlteredTablesCannotAnswerGivesBadDatabaseAndWritesNothing)
 {
     TempDir dir;
@@ -402,12 +419,12 @@ TEST(SqliteHive, ACallTheAlteredTablesCannotAnswerGivesBadDatabaseAndWritesNothi
         ASSERT_TRUE(registry.OpenKey("FasTest", true));
         registry.WriteInteger("Top", 1);
     }
-    ASSERT_EQ(runSql(path, "ALTER TABLE vals RENAME COLUMN data TO payload"), "");
-    const std::string altered = readFile(path);
-
     reg::SqliteHive hive(path);
     Key key = Key::Null;
     ASSERT_EQ(hive.openKey(Key::CurrentUser, "FasTest", reg::kAllAccess, &key), Result::Success);
+    ASSERT_EQ(runSql(path, "ALTER TABLE vals RENAME COLUMN data TO payload"), "");
+    const std::string altered = readFile(path);
+
     const std::uint32_t one = 1;
     std::uint32_t size = 0;
     char name[16];
@@ -424,14 +441,187 @@ TEST(SqliteHive, ACallTheAlteredTablesCannotAnswerGivesBadDatabaseAndWritesNothi
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.call(), Result::BadDatabase) << c.what;
-        for (const reg::BatchMode batch : {reg::BatchMode::Read, reg::BatchMode::Write}) {
-            ASSERT_EQ(hive.beginBatch(batch), Result::Success) << c.what;
-            EXPECT_EQ(c.call(), Result::BadDatabase) << c.what << " in a batch";
-            EXPECT_EQ(hive.endBatch(), Result::Success) << c.what;
-        }
+        for (const reg::BatchMode batch : {reg::BatchMode::Read, reg::BatchMode::Write})
+            EXPECT_EQ(hive.beginBatch(batch), Result::BadDatabase) << c.what;
     }
     EXPECT_EQ(hive.closeKey(key), Result::Success);
+    EXPECT_EQ(hive.openKey(Key::CurrentUser, "FasTest", reg::kRead, &key), Result::BadDatabase);
     EXPECT_EQ(readFile(path), altered);
+    reg::SqliteHive reopened(path);
+    EXPECT_EQ(openRoot(reopened), Result::BadDatabase);
+    EXPECT_EQ(readFile(path), altered);
+}
+
+// Another program may put into the hive's file what the hive never makes:
+// a trigger that never ends or that rewrites what a call writes, a view,
+// a table or an index of its own, a table of other columns, statistics.
+// Any of them could change what a call does or keep it from ever ending, so
+// every kind of call answers BadDatabase, whether the file was so before the
+// hive first used it or became so while it was open, and no byte of the
+// file changes. (Without the check a call here could hang; the test's
+// timeout ends it.)
+TEST(SqliteHive, AFileHoldingWhatTheHiveNeverMakesGivesBadDatabaseToEveryCallAndIsLeftAlone)
+{
+    TempDir dir;
+    const std::string valid = dir.file("valid.db");
+    {
+        reg::SqliteHive hive(valid);
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\Record", true));
+        registry.WriteInteger("Width", 1000);
+    }
+    const struct {
+        const char* what;
+        const char* sql;
+    } hostile[] = {
+        {"a trigger that never ends",
+         "CREATE TRIGGER spin BEFORE DELETE ON keys BEGIN"
+         " SELECT (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n); END"},
+        {"a trigger that rewrites what is written",
+         "CREATE TRIGGER rewrite AFTER INSERT ON vals BEGIN"
+         " UPDATE vals SET data = x'e8030000' WHERE key = new.key AND fold = new.fold; END"},
+        {"a view", "CREATE VIEW everything AS SELECT * FROM keys"},
+        {"a table of another program", "CREATE TABLE notes(text TEXT)"},
+        {"an index of another program", "CREATE INDEX by_name ON keys(name)"},
+        {"a table with a column more", "ALTER TABLE keys ADD COLUMN note TEXT"},
+        {"the statistics of ANALYZE", "ANALYZE"},
+    };
+    const std::uint32_t five = 5;
+    char name[16];
+    std::uint32_t length = sizeof name;
+    std::uint32_t size = 0;
+    reg::KeyInfo info;
+    Key key = Key::Null;
+    const struct {
+        const char* what;
+        std::function<Result(reg::Service&)> call;
+    } calls[] = {
+        {"openKey", [&](reg::Service& s) { return s.openKey(Key::CurrentUser, "FasTest", reg::kRead, &key); }},
+        {"createKey",
+         [&](reg::Service& s) { return s.createKey(Key::CurrentUser, "Other", reg::kAllAccess, &key, nullptr); }},
+        {"deleteKey", [&](reg::Service& s) { return s.deleteKey(Key::CurrentUser, "FasTest\\Record"); }},
+        {"setValue",
+         [&](reg::Service& s) { return s.setValue(Key::CurrentUser, "Width", reg::Type::DWord, &five, 4); }},
+        {"queryValue",
+         [&](reg::Service& s) { return s.queryValue(Key::CurrentUser, "Width", nullptr, nullptr, &size); }},
+        {"deleteValue", [&](reg::Service& s) { return s.deleteValue(Key::CurrentUser, "Width"); }},
+        {"enumKey", [&](reg::Service& s) { return s.enumKey(Key::CurrentUser, 0, name, &length); }},
+        {"enumValue",
+         [&](reg::Service& s) { return s.enumValue(Key::CurrentUser, 0, name, &length, nullptr, nullptr, nullptr); }},
+        {"queryInfoKey", [&](reg::Service& s) { return s.queryInfoKey(Key::CurrentUser, &info); }},
+        {"beginBatch", [&](reg::Service& s) { return s.beginBatch(reg::BatchMode::Write); }},
+    };
+    enum class Since { BeforeTheFirstCall, WhileTheHiveWasOpen };
+    for (const auto& h : hostile) {
+        for (const Since since : {Since::BeforeTheFirstCall, Since::WhileTheHiveWasOpen}) {
+            const std::string when = since == Since::BeforeTheFirstCall ? " before the first call" : " while open";
+            const std::string path = dir.file("hostile.db");
+            writeFile(path, readFile(valid));
+            auto open = std::make_unique<reg::SqliteHive>(path);
+            if (since == Since::WhileTheHiveWasOpen) {
+                ASSERT_EQ(openRoot(*open), Result::Success) << h.what;
+            }
+            ASSERT_EQ(runSql(path, h.sql), "") << h.what;
+            const std::string content = readFile(path);
+            for (const auto& c : calls) {
+                // Each call is the first of a hive of its own, or the next of the open one.
+                std::unique_ptr<reg::SqliteHive> fresh;
+                if (since == Since::BeforeTheFirstCall)
+                    fresh = std::make_unique<reg::SqliteHive>(path);
+                EXPECT_EQ(c.call(fresh ? *fresh : *open), Result::BadDatabase) << h.what << when << ": " << c.what;
+            }
+            open.reset();
+            EXPECT_EQ(readFile(path), content) << h.what << when;
+        }
+    }
+}
+
+// Whatever a file holds, no statement on a hive's connection runs without
+// end: one is stopped once it has run past the limit, and answers
+// BadDatabase. Nor does a trigger or a view run there, should another
+// program add one after the file was checked.
+TEST(SqliteHive, AHiveConnectionStopsARunawayStatementAndRunsNoTriggerOrView)
+{
+    sqlite3* db = nullptr;
+    const reg::hive::BusyHandler noWait{[](void*, int) { return 0; }, nullptr};
+    ASSERT_EQ(reg::hive::openConnection(reg::SqliteHive::kInMemory, noWait, &db, std::chrono::milliseconds(100)),
+              Result::Success);
+    const int endless =
+        sqlite3_exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n",
+                     nullptr, nullptr, nullptr);
+    EXPECT_EQ(endless, SQLITE_INTERRUPT);
+    EXPECT_EQ(reg::hive::fromSqlite(endless, reg::hive::Work::Reading), Result::BadDatabase);
+
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE t(x); CREATE VIEW v AS SELECT x FROM t;"
+                           "CREATE TRIGGER doubled AFTER INSERT ON t BEGIN UPDATE t SET x = 2 * x; END;"
+                           "INSERT INTO t VALUES(1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x FROM t", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+    sqlite3_finalize(stmt);
+    EXPECT_NE(sqlite3_prepare_v2(db, "SELECT x FROM v", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+// The hive keeps to the rollback journal, yet write-ahead logging, once
+// another program sets it, stays with the file for every later connection.
+// The next call puts the file back and keeps what was written meanwhile.
+// While another program keeps the file open in that mode a call waits for it
+// as for a lock, and then answers Busy rather than write through the log.
+TEST(SqliteHive, AFilePutInWriteAheadLogModeIsPutBackByTheNextCallWithItsData)
+{
+    const auto inWriteAheadLogMode = [](const std::string& path) {
+        const std::string header = readFile(path);
+        return header.size() > 19 && header[18] == 2;
+    };
+    enum class Hive { Closed, Open };
+    enum class Other { Closes, StaysOpen };
+    const struct {
+        const char* what;
+        Hive hive;
+        Other other;
+    } cases[] = {
+        {"while no hive had it open", Hive::Closed, Other::Closes},
+        {"while the hive had it open", Hive::Open, Other::Closes},
+        {"by a program that keeps it open", Hive::Open, Other::StaysOpen},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("registry.db");
+        {
+            reg::SqliteHive hive(path);
+            TRegistry registry(hive);
+            ASSERT_TRUE(registry.OpenKey("FasTest", true));
+            registry.WriteInteger("Gen", 1);
+        }
+        auto hive = std::make_unique<reg::SqliteHive>(path);
+        if (c.hive == Hive::Open) {
+            ASSERT_EQ(openRoot(*hive), Result::Success) << c.what;
+        }
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = WAL; UPDATE vals SET data = x'02000000'", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        ASSERT_TRUE(inWriteAheadLogMode(path)) << c.what;
+        if (c.other == Other::StaysOpen) {
+            hive->limitWaits(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+            EXPECT_EQ(openRoot(*hive), Result::Busy) << c.what;
+            EXPECT_TRUE(inWriteAheadLogMode(path)) << c.what;
+            hive->limitWaits(std::nullopt);
+        }
+        sqlite3_close(other);
+        EXPECT_EQ(listIntegerTree(*hive, Key::CurrentUser, "FasTest"), "[FasTest]\nGen = 2\n") << c.what;
+        EXPECT_FALSE(inWriteAheadLogMode(path)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << c.what;
+        hive.reset();
+        EXPECT_EQ(integrityOf(path), "ok") << c.what;
+    }
 }
 
 // Another program may damage the tree while the hive is open. The next pass
