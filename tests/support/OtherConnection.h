@@ -29,10 +29,16 @@ private:
     bool held_ = false;
 };
 
+// Where a call of the hive meets a damage: in a walk over the keys beside
+// the damaged one, nowhere (the damaged keys cannot be reached from the
+// root), or in every call (the root itself hangs beneath a key).
+enum class DamageReach { WhereMet, Unreachable, Everywhere };
+
 // A key tree damaged in a way SQLite's own integrity check does not see.
 struct TreeDamage {
     const char* what;
     const char* sql;
+    DamageReach reach;
 };
 
 // Every kind of damage the hive must refuse. Each statement works on any
