@@ -63,15 +63,6 @@ std::string firstColumn(const std::string& path, const char* sql)
 
 std::string integrityOf(const std::string& path) { return firstColumn(path, "PRAGMA integrity_check"); }
 
-// The key rows no walk down from the root reaches, each as its columns.
-std::string unreachableRows(const std::string& path)
-{
-    return firstColumn(path,
-                       "WITH RECURSIVE reached(id) AS (SELECT 1 UNION SELECT k.id FROM keys AS k JOIN reached"
-                       " ON k.parent = reached.id WHERE k.id <> 1) SELECT coalesce(group_concat(id || ':' || parent"
-                       " || ':' || hex(name) || ':' || hex(fold), ' '), '') FROM keys WHERE id NOT IN reached");
-}
-
 // Another program's chain of `levels` keys named "Level" beneath FasTest,
 // each beneath the one before.
 std::string chainBeneathFasTest(int levels)
@@ -477,7 +468,7 @@ TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsRefusedWhereItIsMetAndLeftAlone
     for (const TreeDamage& damage : treeDamages()) {
         ASSERT_EQ(runSql(path, damage.sql), "") << damage.what;
         const std::string damaged = readFile(path);
-        const std::string unreached = unreachableRows(path);
+        const std::string unreached = unreachableKeyRows(path);
         {
             TRegistry registry(hive);
             switch (damage.reach) {
@@ -500,7 +491,7 @@ TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsRefusedWhereItIsMetAndLeftAlone
         }
         if (damage.reach == DamageReach::Unreachable) {
             EXPECT_NE(unreached, "") << damage.what;
-            EXPECT_EQ(unreachableRows(path), unreached) << damage.what;
+            EXPECT_EQ(unreachableKeyRows(path), unreached) << damage.what;
         } else {
             EXPECT_EQ(readFile(path), damaged) << damage.what;
         }

@@ -32,6 +32,26 @@ ReadLock::~ReadLock()
     sqlite3_close(db_);
 }
 
+std::string unreachableKeyRows(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    std::string rows = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* sql =
+            "WITH RECURSIVE reached(id) AS (SELECT 1 UNION SELECT k.id FROM keys AS k JOIN reached"
+            " ON k.parent = reached.id WHERE k.id <> 1) SELECT coalesce(group_concat(id || ':' || parent"
+            " || ':' || hex(name) || ':' || hex(fold), ' '), '') FROM keys WHERE id NOT IN reached";
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            rows = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        else
+            rows = sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
 const std::vector<TreeDamage>& treeDamages()
 {
     using enum DamageReach;

@@ -41,6 +41,10 @@ struct TreeDamage {
     DamageReach reach;
 };
 
+// The key rows of the file that no walk down from the root reaches, each as
+// its columns, so that a test can see they were left exactly as they were.
+std::string unreachableKeyRows(const std::string& path);
+
 // Every kind of damage the hive must refuse. Each statement works on any
 // hive whose newest key lies two levels beneath the root.
 const std::vector<TreeDamage>& treeDamages();
