@@ -29,14 +29,18 @@ public:
     // An empty subKey opens parent again. BadPathname when subKey begins with a
     // backslash; MoreData for a path longer than 260 characters;
     // InvalidParameter for a name longer than 255 characters (both counted
-    // as utf16Length counts); KeyDeleted
+    // as utf16Length counts); InvalidParameter too for a key that would lie
+    // more than kMaxKeyDepth levels below the root; KeyDeleted
     // when parent's key is gone. The handle's access mask does not limit what
-    // it may make: the platform checks the key's security instead.
+    // it may make: the platform checks the key's security instead. The
+    // generic rights (kGenericRead, ...) give the key rights they stand for,
+    // and kMaximumAllowed every right the user has (all, in their own hive).
     virtual Result createKey(Key parent, std::string_view subKey, Access access, Key* result,
                              Disposition* disposition) = 0;
 
     // Opens an existing key. FileNotFound when any key on the path is missing;
-    // otherwise as createKey.
+    // otherwise as createKey, at any depth. An empty subKey at the predefined
+    // root gives the root itself, whatever the access asked for.
     virtual Result openKey(Key parent, std::string_view subKey, Access access, Key* result) = 0;
 
     // Closes a handle from createKey or openKey. Closing the predefined root
@@ -89,7 +93,9 @@ public:
     // after a beginBatch that succeeded. A store that cannot give the promise
     // (the system registry) answers Success and groups nothing.
     virtual Result beginBatch(BatchMode mode);
-    // Ends a batch. A failure here means the batch's changes were discarded.
+    // Ends a batch. A failure here means the batch's changes were discarded;
+    // a writing batch in which a call met a damaged store is discarded so,
+    // with BadDatabase.
     virtual Result endBatch();
 
     // Until `until`, no call waits past it for a lock another process holds:

@@ -86,11 +86,23 @@ inline constexpr Access kDelete = 0x00010000;
 inline constexpr Access kReadControl = 0x00020000;
 inline constexpr Access kRead = kReadControl | kQueryValue | kEnumerateSubKeys | kNotify;
 inline constexpr Access kWrite = kReadControl | kSetValue | kCreateSubKey;
+inline constexpr Access kExecute = kRead;
 inline constexpr Access kAllAccess = 0x000F003F;
+
+// Rights an open call may ask for that name no key right of their own: the
+// platform gives a handle the key rights each stands for (read, write,
+// execute or all of them), and for "the most allowed" every right the caller
+// may have, which in the user's own hive is all of them.
+inline constexpr Access kMaximumAllowed = 0x02000000;
+inline constexpr Access kGenericAll = 0x10000000;
+inline constexpr Access kGenericExecute = 0x20000000;
+inline constexpr Access kGenericWrite = 0x40000000;
+inline constexpr Access kGenericRead = 0x80000000;
 
 // Rights that let a holder change the store; an accessor opened with any of
 // them takes the store's write lock for its whole life.
-inline constexpr Access kModifyingRights = kSetValue | kCreateSubKey | kCreateLink | kDelete;
+inline constexpr Access kModifyingRights =
+    kSetValue | kCreateSubKey | kCreateLink | kDelete | kMaximumAllowed | kGenericAll | kGenericWrite;
 
 // An open key. The values are opaque except for the predefined root.
 enum class Key : std::uintptr_t {
@@ -127,10 +139,17 @@ inline constexpr std::size_t kMaxNarrowBytesPerCharacter = 3;
 inline constexpr std::size_t kMaxKeyNameBytes = kMaxKeyNameLength * kMaxNarrowBytesPerCharacter;
 inline constexpr std::size_t kMaxValueNameBytes = kMaxValueNameLength * kMaxNarrowBytesPerCharacter;
 
-// How many levels deep the platform lets a key tree go. A walk that finds
-// more has met a damaged store (one whose keys lead round in a ring) and
-// stops rather than go round for ever.
+// How many levels deep the platform lets a key tree go below its root: no
+// key is made deeper. Another program may still have written a deeper tree
+// into a store.
 inline constexpr std::size_t kMaxKeyDepth = 512;
+
+// How many levels a walk follows before it takes the store to be leading it
+// round in a ring. It is far beyond kMaxKeyDepth, so that a tree another
+// program made too deep can still be deleted, and near enough that a walk
+// led round gives up within moments. A walk this deep keeps its levels in
+// its own list, never on the call stack.
+inline constexpr std::size_t kMaxWalkDepth = 65536;
 
 // Whether a name an enumeration gave can be opened as one key beneath its
 // parent. No sound store gives any other; an empty name would open the

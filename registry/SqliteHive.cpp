@@ -55,7 +55,7 @@ enum Sql : std::size_t {
     ValueInfo,
     Written,
     DataVersion,
-    TreeCheck,
+    RootCheck,
     ValuesOfKey,
     SqlCount
 };
@@ -69,7 +69,7 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "RELEASE call",
     "ROLLBACK TO call",
     "SELECT 1 FROM keys WHERE id = ?1",
-    "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
+    "SELECT id, name, fold FROM keys WHERE parent = ?1 AND fold = ?2",
     "INSERT INTO keys(parent, name, fold, written) VALUES(?1, ?2, ?3, ?4)",
     "UPDATE keys SET written = ?2 WHERE id = ?1",
     "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
@@ -97,32 +97,54 @@ constexpr std::array<const char*, SqlCount> kSql = {
     "FROM vals WHERE key = ?1",
     "SELECT written FROM keys WHERE id = ?1",
     "PRAGMA data_version",
-    // Whether the key rows form one tree beneath the root that a walk by
-    // names can follow: every key is reached from the root exactly once,
-    // through keys whose names can be opened (text of 1 to 255 characters without
-    // a NUL or a backslash, beside the name's fold, or the ASCII-only fold of
-    // a version 1 hive that a refold could not give the platform's fold
-    // because a sibling had it), and the root hangs beneath no key. A
-    // key named "", a key that is its own parent or keys whose parents form
-    // a ring fail it; each would send a walk round for ever. The walk here
-    // ends because it never enters the root again and every other row has
-    // one parent.
-    "WITH RECURSIVE reached(id) AS ("
-    " SELECT 1"
-    " UNION ALL"
-    " SELECT k.id FROM keys AS k JOIN reached ON k.parent = reached.id"
-    " WHERE k.id <> 1 AND typeof(k.name) = 'text' AND typeof(k.fold) = 'text'"
-    " AND length(CAST(k.name AS BLOB)) >= 1 AND fas_utf16_length(k.name) <= 255"
-    " AND instr(CAST(k.name AS BLOB), x'00') = 0 AND instr(CAST(k.name AS BLOB), x'5c') = 0"
-    " AND (k.fold = fas_fold(k.name) OR k.fold = k.name COLLATE NOCASE))"
-    " SELECT (SELECT count(*) FROM reached) = (SELECT count(*) FROM keys)"
-    " AND NOT EXISTS (SELECT 1 FROM keys WHERE id = (SELECT parent FROM keys WHERE id = 1))",
+    // Whether the root is there and hangs beneath no key. Each key row has one
+    // parent, so a key that is its own parent, or keys whose parents form a
+    // ring, can be reached from the root only through the root itself; while
+    // it hangs beneath none, every walk down from it ends. Two lookups by id,
+    // however many keys the hive holds.
+    "SELECT EXISTS (SELECT 1 FROM keys WHERE id = 1)"
+    " AND NOT EXISTS (SELECT 1 FROM keys AS above JOIN keys AS root ON above.id = root.parent WHERE root.id = 1)",
     // A key's values for a batch's reads: the small ones' data, and a row
     // more than the batch keeps, to tell a key with more values. A row whose
     // fold is not text (damaged) is one no lookup by name finds.
     "SELECT fold, type, CASE WHEN length(CAST(data AS BLOB)) <= 1024 THEN data END, "
     "length(CAST(data AS BLOB)) <= 1024 FROM vals WHERE key = ?1 AND typeof(fold) = 'text' LIMIT 257",
 };
+
+// Whether a key row's name, as a walk would be given it, opens that very row
+// as one key beneath its parent: text of 1 to 255 characters without a NUL or
+// a backslash, beside the name's fold, or beside the ASCII-only fold of a
+// version 1 hive that a refold could not give the platform's fold because a
+// sibling had it. No call makes another; another program's writes may.
+bool isOpenableKeyName(std::string_view name, std::string_view fold)
+{
+    if (name.empty() || utf16Length(name) > kMaxKeyNameLength || name.find('\0') != std::string_view::npos ||
+        name.find('\\') != std::string_view::npos)
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto sameLetters = [&](char f, char n) { return lower(f) == lower(n); };
+    const bool asciiFold =
+        fold.size() == name.size() && std::equal(fold.begin(), fold.end(), name.begin(), sameLetters);
+    return asciiFold || fold == foldName(name);
+}
+
+// The rights a handle gets for those an open call asked for: the generic
+// rights as the key rights each stands for, and "the most allowed" as all of
+// them, which the user has over every key of their own hive.
+Access grantedRights(Access asked)
+{
+    constexpr Access kGeneric = kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | kMaximumAllowed;
+    Access granted = asked & ~kGeneric;
+    if (asked & (kGenericAll | kMaximumAllowed))
+        granted |= kAllAccess;
+    if (asked & kGenericRead)
+        granted |= kRead;
+    if (asked & kGenericWrite)
+        granted |= kWrite;
+    if (asked & kGenericExecute)
+        granted |= kExecute;
+    return granted;
+}
 
 }  // namespace
 
@@ -147,6 +169,9 @@ public:
     struct Handle {
         std::int64_t id;
         Access access;
+        // Levels below the root, as the walk that opened the handle counted
+        // them; a key's place in the tree never changes through the hive.
+        std::size_t depth;
         Cursor subkeys;
         Cursor values;
     };
@@ -230,6 +255,16 @@ public:
         }
         const void* blob(int column) const { return sqlite3_column_blob(stmt_, column); }
         int type(int column) const { return sqlite3_column_type(stmt_, column); }
+        // Whether the row's key name, in nameColumn beside its fold, can be
+        // opened as that one key. The types are asked first: reading a
+        // column as text converts it, after which SQLite no longer says
+        // what it was.
+        bool openableKeyName(int nameColumn, int foldColumn) const
+        {
+            if (type(nameColumn) != SQLITE_TEXT || type(foldColumn) != SQLITE_TEXT)
+                return false;
+            return isOpenableKeyName(text(nameColumn), text(foldColumn));
+        }
         std::uint32_t bytes(int column) const
         {
             return static_cast<std::uint32_t>(sqlite3_column_bytes(stmt_, column));
@@ -260,10 +295,13 @@ public:
             else
                 kind_ = Kind::Transaction;
             if (kind_ == Kind::Savepoint) {
-                begun_ = hive_.run(Savepoint, Work::Writing);
+                begun_ = hive_.refusesWrites() ? Result::BadDatabase : hive_.run(Savepoint, Work::Writing);
             } else if (kind_ == Kind::Transaction) {
                 begun_ = hive_.run(work_ == Work::Writing ? BeginImmediate : Begin, work_);
-                if (begun_ == Result::Success && (begun_ = hive_.startView()) != Result::Success)
+                if (begun_ == Result::Success && (begun_ = hive_.startView()) == Result::Success &&
+                    work_ == Work::Writing && hive_.refusesWrites())
+                    begun_ = Result::BadDatabase;
+                if (begun_ != Result::Success)
                     hive_.run(Rollback, Work::Reading);
             }
             if (begun_ != Result::Success)
@@ -330,9 +368,15 @@ public:
     Statement statement(Sql which);
     Result run(Sql which, Work work);
     // The first step of every transaction: notes the file's data version and,
-    // when another connection has changed the file since the tree was last
-    // checked, checks it again. BadDatabase while the key tree is damaged.
+    // when another connection has changed the file since the root was last
+    // checked, checks it again. BadDatabase while the root hangs beneath a key.
     Result startView();
+    // Notes that a call met a damaged key row, which it answers BadDatabase
+    // for. From then until another program changes the file, no call changes
+    // it, and a writing batch that met the damage is discarded at its end: a
+    // file found damaged is left exactly as it is.
+    Result metDamage();
+    bool refusesWrites() const { return damagedAt == dataVersion; }
 
     // Finds the key behind a handle, checking its rights first and then that
     // the key still exists, as the platform does.
@@ -351,7 +395,9 @@ public:
                          std::vector<std::string_view>& names);
     Result walk(std::int64_t from, const std::vector<std::string_view>& names, std::int64_t& id);
     Result touch(std::int64_t id);
-    Key newHandle(std::int64_t id, Access access);
+    Key newHandle(std::int64_t id, Access access, std::size_t depth);
+    // Levels below the root of the key behind a handle that resolved.
+    std::size_t depthOf(Key key) const;
     // The cursor of a handle that resolved: of its subkeys or of its values.
     enum class Listing { Subkeys, Values };
     Cursor& cursorOf(Key key, Listing listing);
@@ -397,7 +443,11 @@ public:
     // connection keep the tree a tree and leave the version as it is.
     std::int64_t dataVersion = 0;
     std::optional<std::int64_t> checkedVersion;
-    Result treeVerdict = Result::Success;
+    Result rootVerdict = Result::Success;
+    // The data version at which a call met a damaged key row, and whether
+    // the open batch did.
+    std::optional<std::int64_t> damagedAt;
+    bool batchMetDamage = false;
     // The file's journal and schema version when it was checked.
     hive::FileLayout layout;
 };
@@ -415,6 +465,7 @@ void SqliteHive::Impl::closeDatabase()
         db = nullptr;
     }
     checkedVersion.reset();
+    damagedAt.reset();
     ++generation;
 }
 
@@ -498,14 +549,22 @@ Result SqliteHive::Impl::startView()
         dataVersion = version.integer(0);
     }
     if (checkedVersion == dataVersion)
-        return treeVerdict;
-    Statement tree = statement(TreeCheck);
-    const int rc = tree.step();
+        return rootVerdict;
+    Statement root = statement(RootCheck);
+    const int rc = root.step();
     if (rc != SQLITE_ROW)
         return fromSqlite(rc, Work::Reading);
     checkedVersion = dataVersion;
-    treeVerdict = tree.integer(0) == 1 ? Result::Success : Result::BadDatabase;
-    return treeVerdict;
+    rootVerdict = root.integer(0) == 1 ? Result::Success : Result::BadDatabase;
+    return rootVerdict;
+}
+
+Result SqliteHive::Impl::metDamage()
+{
+    damagedAt = dataVersion;
+    if (batchDepth > 0)
+        batchMetDamage = true;
+    return Result::BadDatabase;
 }
 
 Result SqliteHive::Impl::keyAlive(std::int64_t id)
@@ -607,6 +666,10 @@ Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, s
     const int rc = stmt.bind(1, parent).bind(2, std::string_view(folded)).step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return fromSqlite(rc, Work::Reading);
+    // The fold matched a sound name's, yet the row's own name may be damaged;
+    // such a row is neither opened nor built upon.
+    if (rc == SQLITE_ROW && !stmt.openableKeyName(1, 2))
+        return metDamage();
     child = rc == SQLITE_ROW ? stmt.integer(0) : kNoChild;
     if (!lookup.empty())
         keptChildren.emplace(std::move(lookup), child);
@@ -683,12 +746,17 @@ void SqliteHive::Impl::advance(Cursor& cursor, std::uint32_t index, const Statem
     cursor.dataVersion = dataVersion;
 }
 
-Key SqliteHive::Impl::newHandle(std::int64_t id, Access access)
+Key SqliteHive::Impl::newHandle(std::int64_t id, Access access, std::size_t depth)
 {
     const std::uintptr_t value = nextHandle;
     nextHandle += 4;
-    handles.emplace(value, Handle{id, access, {}, {}});
+    handles.emplace(value, Handle{id, grantedRights(access), depth, {}, {}});
     return static_cast<Key>(value);
+}
+
+std::size_t SqliteHive::Impl::depthOf(Key key) const
+{
+    return key == Key::CurrentUser ? 0 : handles.at(static_cast<std::uintptr_t>(key)).depth;
 }
 
 SqliteHive::SqliteHive(std::string path) : impl_(std::make_unique<Impl>(std::move(path))) {}
@@ -698,6 +766,16 @@ SqliteHive::~SqliteHive() = default;
 const std::string& SqliteHive::path() const { return impl_->path; }
 
 std::size_t SqliteHive::openHandleCount() const { return impl_->handles.size(); }
+
+std::uint64_t SqliteHive::statementSteps() const
+{
+    std::uint64_t steps = 0;
+    for (sqlite3_stmt* stmt : impl_->prepared) {
+        if (stmt)
+            steps += static_cast<std::uint64_t>(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
+    }
+    return steps;
+}
 
 Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access, Key* result, Disposition* disposition)
 {
@@ -717,10 +795,15 @@ Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access,
     // may make subkeys; every key of a user's hive lets its user do so.
     // An empty path makes nothing, yet the platform reports a new key.
     bool created = names.empty();
+    const std::size_t parentDepth = impl_->depthOf(parent);
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::int64_t child = 0;
         const Result found = impl_->findChild(id, names[i], child);
         if (found == Result::FileNotFound) {
+            // The platform answers "invalid parameter" for a key that would
+            // lie deeper than its trees may go.
+            if (parentDepth + i + 1 > kMaxKeyDepth)
+                return call.finish(Result::InvalidParameter);
             Impl::Statement insert = impl_->statement(InsertKey);
             const int rc = insert.bind(1, id)
                                .bind(2, names[i])
@@ -742,7 +825,7 @@ Result SqliteHive::createKey(Key parent, std::string_view subKey, Access access,
     }
     if (const Result finished = call.finish(Result::Success); finished != Result::Success)
         return finished;
-    *result = impl_->newHandle(id, access);
+    *result = impl_->newHandle(id, access, parentDepth + names.size());
     if (disposition)
         *disposition = created ? Disposition::CreatedNewKey : Disposition::OpenedExistingKey;
     return Result::Success;
@@ -763,7 +846,13 @@ Result SqliteHive::openKey(Key parent, std::string_view subKey, Access access, K
         found = impl_->walk(id, names, id);
     if (const Result finished = call.finish(found); finished != Result::Success)
         return finished;
-    *result = impl_->newHandle(id, access);
+    // As the platform does, an empty path at the predefined root gives the
+    // root itself back, once the store has been looked at; closing it then
+    // does nothing.
+    if (parent == Key::CurrentUser && names.empty())
+        *result = Key::CurrentUser;
+    else
+        *result = impl_->newHandle(id, access, impl_->depthOf(parent) + names.size());
     return Result::Success;
 }
 
@@ -907,6 +996,10 @@ Result SqliteHive::enumKey(Key key, std::uint32_t index, char* name, std::uint32
     const int rc = nth.step();
     if (rc != SQLITE_ROW)
         return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, Work::Reading));
+    // A name the caller could not open as this one key would lead its walk
+    // astray, or back to this key; the walk is told where it meets one.
+    if (!nth.openableKeyName(0, 1))
+        return call.finish(impl_->metDamage());
     impl_->advance(cursor, index, nth, 1);
     return call.finish(copyName(nth.text(0), name, nameLen));
 }
@@ -995,6 +1088,7 @@ Result SqliteHive::beginBatch(BatchMode mode)
             return viewed;
         }
         impl_->readingBatch = work == Work::Reading;
+        impl_->batchMetDamage = false;
     }
     ++impl_->batchDepth;
     return Result::Success;
@@ -1012,6 +1106,10 @@ Result SqliteHive::endBatch()
         return Result::Success;
     // Whether it commits or is rolled back, the next call sees another state.
     ++impl_->generation;
+    if (impl_->batchMetDamage && !impl_->readingBatch) {
+        impl_->run(Rollback, Work::Reading);
+        return Result::BadDatabase;
+    }
     const Result committed = impl_->run(Commit, Work::Writing);
     if (committed != Result::Success)
         impl_->run(Rollback, Work::Reading);

@@ -23,13 +23,17 @@ namespace reg {
 //
 // A file that is not a usable hive (not SQLite, another program's database,
 // a folder, unreadable, holding anything the hive does not make, such as a
-// trigger, a view or another table, or holding keys that are not one tree,
-// such as a key named "" or keys whose parents form a ring) makes every call
-// answer a result code; it is never written, replaced or deleted. The tree
-// is checked when the file is first used and again whenever another program
-// has changed it, and the tables whenever another program has changed them.
-// No statement runs longer than ten seconds: one that would is stopped, and
-// its call answers BadDatabase.
+// trigger, a view or another table, or one whose root hangs beneath a key)
+// makes every call answer a result code; it is never written, replaced or
+// deleted. The tables are checked when the file is first used and whenever
+// another program has changed them. Key rows damaged by another program are
+// found where a call meets them, so that no call costs more for the size of
+// the rest of the hive: a call that meets a name that cannot be opened as
+// that one key (such as "") answers BadDatabase, and from then until another
+// program changes the file nothing is written to it. Keys that hang beneath
+// no key, or beneath each other in a ring, cannot be reached from the root,
+// and no call ever meets them. No statement runs longer than ten seconds: one
+// that would is stopped, and its call answers BadDatabase.
 class SqliteHive final : public Service {
 public:
     // A private hive in memory that lives as long as the object.
@@ -50,6 +54,11 @@ public:
 
     // Handles open now, the predefined root not counted.
     std::size_t openHandleCount() const;
+
+    // The steps SQLite's virtual machine has taken in the hive's statements
+    // so far: a measure of a call's work that, unlike its time, does not
+    // depend on the machine.
+    std::uint64_t statementSteps() const;
 
     Result createKey(Key parent, std::string_view subKey, Access access, Key* result,
                      Disposition* disposition) override;

@@ -100,8 +100,10 @@ bool TRegistry::KeyExists(const std::string& key)
 
 // The whole tree is listed before anything is deleted, so that a tree that
 // cannot be walked (a name that cannot be opened, an enumeration that fails,
-// more levels than the platform allows) is left exactly as it is. The walk
-// keeps its own list rather than the call stack, however deep the store
+// so many levels that the store must be leading the walk round) is left
+// exactly as it is. A tree deeper than the platform lets a key be made,
+// which another program may have written, is deleted like any other. The
+// walk keeps its own list rather than the call stack, however deep the store
 // says the tree goes. Each key is listed after its parent, so deleting from
 // the end of the list deletes every key after its subkeys and while its
 // parent's handle is still open.
@@ -143,7 +145,7 @@ bool TRegistry::deleteTree(Key base, const std::string& subKey)
             if (result == Result::NoMoreItems)
                 break;
             const std::string child(name.data(), length);
-            if (result != Result::Success || !reg::isWalkableKeyName(child) || depth > reg::kMaxKeyDepth) {
+            if (result != Result::Success || !reg::isWalkableKeyName(child) || depth > reg::kMaxWalkDepth) {
                 walkable = false;
                 break;
             }

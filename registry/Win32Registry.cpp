@@ -17,7 +17,14 @@ HKEY toHkey(Key key)
     return reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(key));
 }
 
-Key fromHkey(HKEY key) { return static_cast<Key>(reinterpret_cast<std::uintptr_t>(key)); }
+// The system gives the predefined root back for an empty path, and it is
+// the service's own constant again.
+Key fromHkey(HKEY key)
+{
+    if (key == HKEY_CURRENT_USER)
+        return Key::CurrentUser;
+    return static_cast<Key>(reinterpret_cast<std::uintptr_t>(key));
+}
 
 Result result(LONG code) { return static_cast<Result>(code); }
 

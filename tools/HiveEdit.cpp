@@ -16,9 +16,6 @@ using reg::Result;
 
 // The longest path one call takes, as RegistryService.h documents it.
 constexpr std::size_t kMaxKeyPathLength = 260;
-// The platform's documented depth of a key tree; a store that reports a
-// deeper one is damaged, and the walk stops rather than follow it.
-constexpr int kMaxTreeDepth = 512;
 
 std::string display(const std::string& path)
 {
@@ -239,62 +236,113 @@ bool HiveEdit::deleteValue(const std::string& name)
     return true;
 }
 
-HiveEdit::Tree HiveEdit::snapshot(Key key, std::string name, int depth)
+std::vector<std::string> HiveEdit::walkableSubkeys(Key key)
 {
-    // A sound store has neither; a damaged one may lead the walk round for ever.
-    if (depth > kMaxTreeDepth)
-        throw EditError(Result::BadDatabase, "the key tree is deeper than " + std::to_string(kMaxTreeDepth) +
-                                                 " levels or leads round in a ring: " +
-                                                 reg::describe(Result::BadDatabase));
-    Tree tree{std::move(name), keyValues(service_, key), {}};
-    for (std::string& child : subkeyNames(service_, key)) {
-        if (!reg::isWalkableKeyName(child))
-            throw EditError(Result::BadDatabase, "a key's name \"" + forMessage(child) +
-                                                     "\" cannot be opened as one key: " +
-                                                     reg::describe(Result::BadDatabase));
+    std::vector<std::string> names = subkeyNames(service_, key);
+    for (const std::string& name : names) {
+        if (!reg::isWalkableKeyName(name))
+            throw EditError(Result::BadDatabase,
+                            "a key's name \"" + forMessage(name) +
+                                "\" cannot be opened as one key: " + reg::describe(Result::BadDatabase));
+    }
+    return names;
+}
+
+// The walk keeps its own stack, one open key per level. A tree deeper than
+// the platform lets a key be made is still taken, so that it can be deleted;
+// only a depth no store of this size could hold is taken for a ring.
+HiveEdit::Tree HiveEdit::snapshot(Key top, std::string name)
+{
+    struct Frame {
+        OpenKey owned;  // none for `top`, which the caller holds
+        Key key;
+        std::vector<std::string> children;
+        std::size_t next = 0;
+    };
+    Tree tree;
+    tree.nodes.push_back({std::move(name), keyValues(service_, top), 0});
+    std::vector<Frame> frames;
+    frames.push_back({OpenKey(service_, Key::Null), top, walkableSubkeys(top)});
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next == frame.children.size()) {
+            frames.pop_back();
+            continue;
+        }
+        if (frames.size() > reg::kMaxWalkDepth)
+            throw EditError(Result::BadDatabase,
+                            "the key tree is deeper than " + std::to_string(reg::kMaxWalkDepth) +
+                                " levels or leads round in a ring: " + reg::describe(Result::BadDatabase));
+        std::string child = frame.children[frame.next++];
         Key sub = Key::Null;
-        const Result result = service_.openKey(key, child, reg::kRead, &sub);
+        const Result result = service_.openKey(frame.key, child, reg::kRead, &sub);
         if (result != Result::Success)
             throw failed("the key \"" + forMessage(child) + "\" could not be opened", result);
-        const OpenKey handle(service_, sub);
-        tree.children.push_back(snapshot(sub, std::move(child), depth + 1));
+        OpenKey owned(service_, sub);
+        tree.nodes.push_back({std::move(child), keyValues(service_, sub), frames.size()});
+        std::vector<std::string> children = walkableSubkeys(sub);
+        frames.push_back({std::move(owned), sub, std::move(children)});
     }
     return tree;
 }
 
+// Each key is deleted once every key after it in the tree's order that lies
+// beneath it has been, while its parent is still open. A key that is gone
+// already is gone with everything beneath it.
 void HiveEdit::removeTree(Key parent, const Tree& tree)
 {
-    Key key = Key::Null;
-    const Result opened = service_.openKey(parent, tree.name, reg::kAllAccess, &key);
-    if (opened == Result::FileNotFound)
-        return;
-    if (opened != Result::Success)
-        throw failed("the key \"" + forMessage(tree.name) + "\" could not be opened", opened);
-    {
-        const OpenKey handle(service_, key);
-        for (const Tree& child : tree.children)
-            removeTree(key, child);
+    std::vector<OpenKey> path;  // the open keys from the top down to the one last reached
+    std::vector<const std::string*> names;
+    const auto deleteDeepest = [&] {
+        path.pop_back();
+        const std::string& name = *names.back();
+        names.pop_back();
+        const Result deleted = service_.deleteKey(path.empty() ? parent : path.back().key(), name);
+        if (deleted != Result::Success && deleted != Result::FileNotFound)
+            throw failed("the key \"" + forMessage(name) + "\" could not be deleted", deleted);
+    };
+    std::optional<std::size_t> goneBelow;
+    for (const Tree::Node& node : tree.nodes) {
+        if (goneBelow && node.depth > *goneBelow)
+            continue;
+        goneBelow.reset();
+        while (path.size() > node.depth)
+            deleteDeepest();
+        Key key = Key::Null;
+        const Result opened =
+            service_.openKey(path.empty() ? parent : path.back().key(), node.name, reg::kAllAccess, &key);
+        if (opened == Result::FileNotFound) {
+            goneBelow = node.depth;
+            continue;
+        }
+        if (opened != Result::Success)
+            throw failed("the key \"" + forMessage(node.name) + "\" could not be opened", opened);
+        path.emplace_back(service_, key);
+        names.push_back(&node.name);
     }
-    const Result deleted = service_.deleteKey(parent, tree.name);
-    if (deleted != Result::Success && deleted != Result::FileNotFound)
-        throw failed("the key \"" + forMessage(tree.name) + "\" could not be deleted", deleted);
+    while (!path.empty())
+        deleteDeepest();
 }
 
 void HiveEdit::restoreTree(Key parent, const Tree& tree)
 {
-    Key key = Key::Null;
-    const Result created = service_.createKey(parent, tree.name, reg::kAllAccess, &key, nullptr);
-    if (created != Result::Success)
-        throw failed("the key \"" + forMessage(tree.name) + "\" could not be made again", created);
-    const OpenKey handle(service_, key);
-    for (const RegValue& value : tree.values) {
-        const Result set = service_.setValue(key, value.Name, value.Type, value.Data.data(),
-                                             static_cast<std::uint32_t>(value.Data.size()));
-        if (set != Result::Success)
-            throw failed("the value \"" + forMessage(value.Name) + "\" could not be set again", set);
+    std::vector<OpenKey> path;  // the keys made from the top down to the one last made
+    for (const Tree::Node& node : tree.nodes) {
+        while (path.size() > node.depth)
+            path.pop_back();
+        Key key = Key::Null;
+        const Result created =
+            service_.createKey(path.empty() ? parent : path.back().key(), node.name, reg::kAllAccess, &key, nullptr);
+        if (created != Result::Success)
+            throw failed("the key \"" + forMessage(node.name) + "\" could not be made again", created);
+        path.emplace_back(service_, key);
+        for (const RegValue& value : node.values) {
+            const Result set = service_.setValue(key, value.Name, value.Type, value.Data.data(),
+                                                 static_cast<std::uint32_t>(value.Data.size()));
+            if (set != Result::Success)
+                throw failed("the value \"" + forMessage(value.Name) + "\" could not be set again", set);
+        }
     }
-    for (const Tree& child : tree.children)
-        restoreTree(key, child);
 }
 
 bool HiveEdit::deleteTree(const std::string& path)
@@ -325,7 +373,7 @@ bool HiveEdit::deleteTree(const std::string& path)
             if (reg::sameName(each, name))
                 stored = each;
         }
-        tree = snapshot(key, stored, 0);
+        tree = snapshot(key, stored);
     }
     // Noted first: a delete that fails partway has removed some keys already.
     journal_.push_back({Undo::Kind::RestoreTree, parentPath, "", std::nullopt, std::move(tree)});
@@ -355,7 +403,7 @@ void HiveEdit::undo(const Undo& step)
         Tree tree;
         {
             const OpenKey handle(service_, key);
-            tree = snapshot(key, name, 0);
+            tree = snapshot(key, name);
         }
         removeTree(parent, tree);
         return;

@@ -94,10 +94,16 @@ public:
     std::string rollback();
 
 private:
+    // A key with everything beneath it, each key after its parent and before
+    // its next sibling, so that however deep it goes, nothing that walks or
+    // frees it needs a level of the call stack for each of its levels.
     struct Tree {
-        std::string name;  // as stored
-        std::vector<RegValue> values;
-        std::vector<Tree> children;
+        struct Node {
+            std::string name;  // as stored
+            std::vector<RegValue> values;
+            std::size_t depth;  // levels below the tree's top
+        };
+        std::vector<Node> nodes;
     };
     struct Undo {
         enum class Kind { RemoveKey, RestoreValue, RestoreTree } kind;
@@ -108,7 +114,8 @@ private:
     };
 
     reg::Key open(const std::string& path, reg::Access access);
-    Tree snapshot(reg::Key key, std::string name, int depth);
+    Tree snapshot(reg::Key key, std::string name);
+    std::vector<std::string> walkableSubkeys(reg::Key key);
     void removeTree(reg::Key parent, const Tree& tree);
     void restoreTree(reg::Key parent, const Tree& tree);
     void closeCurrent();

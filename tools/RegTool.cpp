@@ -313,7 +313,8 @@ private:
     // Calls visit(key, path, subkeys) for `top` and, with `recurse`, for every
     // key beneath it, each before its subkeys and they in the store's order.
     // The walk keeps its own stack, one level per frame, and stops at the
-    // platform's depth: a store whose keys lead round in a ring is damaged.
+    // platform's depth. A deeper tree, which only another program can have
+    // written, is said to be so: delete removes it.
     template <typename Visit>
     void walkTree(Key top, const std::string& path, bool recurse, Visit visit)
     {
@@ -334,7 +335,8 @@ private:
                 continue;
             }
             if (frames.size() > reg::kMaxKeyDepth)
-                check(Result::BadDatabase);
+                throw Failure{"The key tree is deeper than the " + std::to_string(reg::kMaxKeyDepth) +
+                              " levels a registry tree may have, so it cannot be listed; delete removes it."};
             const std::string& child = frame.children[frame.next++];
             OpenKey sub(service_, open(frame.key, child, reg::kRead));
             const Key key = sub.key();

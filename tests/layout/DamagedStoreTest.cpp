@@ -2,7 +2,8 @@
 // bytes, cut short, emptied, a folder in its place, unreadable, read-only, or
 // holding a key tree no walk can follow. The window still opens, the error
 // box says what failed in the store's own words, resizing carries on, and the
-// damaged file is left as it was.
+// damaged file is left as it was. Damaged keys that no walk from the root can
+// reach do not keep the window from its records.
 
 #include "tests/support/OtherConnection.h"
 #include "tests/support/ToolkitTestSupport.h"
@@ -77,8 +78,9 @@ TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
     struct Case {
         const char* what;
         std::function<void()> damage;
-        const char* message;
+        const char* message;         // none when the store works
         bool resizesFromOldRecords;  // a read-only hive still has its records
+        bool fileKept = true;        // else only its unreachable rows are
     };
     constexpr const char* kCannotCreate = "Failed to create key FormAutoSize.";
     std::vector<Case> cases = {
@@ -95,19 +97,30 @@ TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
          false},
     };
     // A file SQLite finds sound, whose key tree every start once walked for
-    // ever: a store the program cannot use.
+    // ever. A root beneath a key makes the store one the program cannot use;
+    // a start that meets a damaged key is refused, yet the records beside it
+    // still scale the window; keys no walk reaches are never met.
     for (const TreeDamage& damage : treeDamages()) {
-        cases.push_back({damage.what, [&, sql = std::string(damage.sql)] {
-                             writeFile(path, good);
-                             ASSERT_EQ(runSql(path, sql), "");
-                         },
-                         kCannotCreate, false});
+        const auto damageFile = [&, sql = std::string(damage.sql)] {
+            writeFile(path, good);
+            ASSERT_EQ(runSql(path, sql), "");
+            // The ordinary user's own, as a hive the program made is.
+            if (::geteuid() == 0) {
+                [[maybe_unused]] const int owned = ::chown(path.c_str(), 65534, 65534);
+            }
+        };
+        switch (damage.reach) {
+        case DamageReach::Everywhere: cases.push_back({damage.what, damageFile, kCannotCreate, false}); break;
+        case DamageReach::WhereMet: cases.push_back({damage.what, damageFile, kCannotCreate, true}); break;
+        case DamageReach::Unreachable: cases.push_back({damage.what, damageFile, nullptr, true, false}); break;
+        }
     }
     for (const Case& c : cases) {
         ::chmod(folder.c_str(), 0700);
         std::filesystem::remove_all(path);
         c.damage();
         const std::string before = std::filesystem::is_directory(path) ? "folder" : readFile(path);
+        const std::string unreached = c.fileKept ? "" : unreachableKeyRows(path);
         errorBoxes().clear();
         {
             UnprivilegedSpan unprivileged;
@@ -115,7 +128,8 @@ TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
             TForm1 form(nullptr);
             form.AfterConstruction();
             EXPECT_TRUE(form.Created()) << c.what;
-            EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.message}) << c.what;
+            EXPECT_EQ(errorBoxes(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+                << c.what;
             errorBoxes().clear();
             form.SetBounds(form.Left(), form.Top(), 1600, 1200);
             form.WindowResized();
@@ -126,7 +140,12 @@ TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
             reg::setUserRegistry(nullptr);
         }
         ::chmod(path.c_str(), 0600);
-        EXPECT_EQ(std::filesystem::is_directory(path) ? "folder" : readFile(path), before) << c.what;
+        if (c.fileKept) {
+            EXPECT_EQ(std::filesystem::is_directory(path) ? "folder" : readFile(path), before) << c.what;
+        } else {
+            EXPECT_NE(unreached, "") << c.what;
+            EXPECT_EQ(unreachableKeyRows(path), unreached) << c.what;
+        }
     }
 }
 

@@ -374,6 +374,73 @@ TEST_F(ServiceTest, AHandleCanDoOnlyWhatItWasOpenedFor)
     EXPECT_EQ(buffer, data);
 }
 
+// The platform opens a handle asked for with generic rights with the key
+// rights they stand for, and one asked for with the most allowed with every
+// right the user has, which over their own keys is all of them.
+TEST_F(ServiceTest, GenericRightsGiveTheKeyRightsTheyStandFor)
+{
+    const Key base = create("FasTest\\Generic\\Sub");
+    const Bytes data{7, 0, 0, 0};
+    struct Case {
+        const char* what;
+        reg::Access access;
+        bool reads;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"generic read", reg::kGenericRead, true, false},
+        {"generic execute", reg::kGenericExecute, true, false},
+        {"generic write", reg::kGenericWrite, false, true},
+        {"generic read and write", reg::kGenericRead | reg::kGenericWrite, true, true},
+        {"generic all", reg::kGenericAll, true, true},
+        {"maximum allowed", reg::kMaximumAllowed, true, true},
+    };
+    set(base, "Top", Type::DWord, data);
+    for (const Case& c : cases) {
+        const Key key = open("FasTest\\Generic", c.access);
+        const Result read = c.reads ? Result::Success : Result::AccessDenied;
+        const Result write = c.writes ? Result::Success : Result::AccessDenied;
+        Key sub = Key::Null;
+        ASSERT_EQ(service().openKey(key, "Sub", c.access, &sub), Result::Success) << c.what;
+        handles_.push_back(sub);
+        Bytes buffer(4);
+        std::uint32_t size = 4;
+        EXPECT_EQ(service().queryValue(sub, "Top", nullptr, buffer.data(), &size), read) << c.what;
+        char name[16];
+        std::uint32_t length = sizeof name;
+        EXPECT_EQ(service().enumValue(sub, 0, name, &length, nullptr, nullptr, nullptr), read) << c.what;
+        length = sizeof name;
+        EXPECT_EQ(service().enumKey(key, 0, name, &length), read) << c.what;
+        // Without the right to query, Wine still answers the key's
+        // information, which Microsoft documents as needing it; only the
+        // reading handles are held to it here.
+        reg::KeyInfo info;
+        if (c.reads) {
+            EXPECT_EQ(service().queryInfoKey(key, &info), Result::Success) << c.what;
+        }
+        EXPECT_EQ(service().setValue(key, "Left", Type::DWord, data.data(), 4), write) << c.what;
+    }
+}
+
+// Opening no path at the predefined root gives the root itself back, as the
+// platform documents, with all its rights whatever was asked; closing it
+// leaves the root usable.
+TEST_F(ServiceTest, OpeningNoPathAtTheRootGivesTheRootItself)
+{
+    create("FasTest\\Seen");
+    Key root = Key::Null;
+    ASSERT_EQ(service().openKey(Key::CurrentUser, "", reg::kQueryValue, &root), Result::Success);
+    EXPECT_EQ(root, Key::CurrentUser);
+    Key seen = Key::Null;
+    EXPECT_EQ(service().openKey(root, "FasTest\\Seen", reg::kRead, &seen), Result::Success);
+    handles_.push_back(seen);
+    char name[256];
+    std::uint32_t length = sizeof name;
+    EXPECT_EQ(service().enumKey(root, 0, name, &length), Result::Success);
+    EXPECT_EQ(service().closeKey(root), Result::Success);
+    EXPECT_EQ(openResult("FasTest\\Seen"), Result::Success);
+}
+
 // What the system registry does at its edges, held here so that the hive
 // keeps doing the same: the narrow calls' 260-character path buffer, names of
 // at most 255 characters, making keys beneath a read-only handle (the key's

@@ -64,6 +64,16 @@ std::string firstColumn(const std::string& path, const char* sql)
 
 std::string integrityOf(const std::string& path) { return firstColumn(path, "PRAGMA integrity_check"); }
 
+// Another program's chain of `levels` keys named "Level" beneath FasTest,
+// each beneath the one before.
+std::string chainBeneathFasTest(int levels)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(levels) +
+           ") INSERT INTO keys(id, parent, name, fold, written) SELECT 100000 + i, CASE WHEN i = 1 THEN"
+           " (SELECT id FROM keys WHERE parent = 1 AND fold = 'fastest') ELSE 100000 + i - 1 END,"
+           " 'Level', 'level', 0 FROM n";
+}
+
 std::vector<std::string> subkeysOf(reg::Service& hive, const std::string& path)
 {
     std::vector<std::string> names;
@@ -372,8 +382,12 @@ TEST(SqliteHive, AFileThatIsNotAUsableHiveGivesErrorsAndIsLeftAlone)
         ASSERT_EQ(firstColumn(path, "PRAGMA encoding"), "UTF-16le");
         cases.push_back({"a hive kept in UTF-16", readFile(path), Result::BadDatabase});
     }
-    // Sound files to SQLite whose key tree a walk could not follow.
+    // Sound files to SQLite whose root hangs beneath a key, so that a walk
+    // down from it could go round for ever. Damage below the root is met
+    // where a call meets it, as the test after the next shows.
     for (const TreeDamage& damage : treeDamages()) {
+        if (damage.reach != DamageReach::Everywhere)
+            continue;
         const std::string path = dir.file("tree.db");
         writeFile(path, validHive);
         ASSERT_EQ(runSql(path, damage.sql), "") << damage.what;
@@ -624,10 +638,13 @@ TEST(SqliteHive, AFilePutInWriteAheadLogModeIsPutBackByTheNextCallWithItsData)
     }
 }
 
-// Another program may damage the tree while the hive is open. The next pass
-// finds it before it reads anything, changes nothing, and once the damage is
-// undone the hive is usable again.
-TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsFoundByTheNextPassAndLeftAlone)
+// Another program may damage key rows while the hive is open. A pass that
+// meets the damage is refused (the accessor says so in its own way) and
+// changes nothing from then on; rows no walk down from the root can reach are
+// never met, and the hive beside them stays usable and leaves them as they
+// are; a root beneath one of its keys makes every call fail. Once the damage
+// is undone the hive is usable again.
+TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsRefusedWhereItIsMetAndLeftAlone)
 {
     TempDir dir;
     const std::string path = dir.file("registry.db");
@@ -641,13 +658,33 @@ TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsFoundByTheNextPassAndLeftAlone)
     for (const TreeDamage& damage : treeDamages()) {
         ASSERT_EQ(runSql(path, damage.sql), "") << damage.what;
         const std::string damaged = readFile(path);
+        const std::string unreached = unreachableKeyRows(path);
         {
             TRegistry registry(hive);
-            EXPECT_FALSE(registry.KeyExists("FasTest")) << damage.what;
-            EXPECT_FALSE(registry.DeleteKey("FasTest")) << damage.what;
-            EXPECT_THROW(registry.CreateKey("FasTest\\Other"), ERegistryException) << damage.what;
+            switch (damage.reach) {
+            case DamageReach::Everywhere:
+                EXPECT_FALSE(registry.KeyExists("FasTest")) << damage.what;
+                EXPECT_FALSE(registry.DeleteKey("FasTest")) << damage.what;
+                EXPECT_THROW(registry.CreateKey("Elsewhere"), ERegistryException) << damage.what;
+                break;
+            case DamageReach::WhereMet:
+                EXPECT_TRUE(registry.KeyExists("FasTest")) << damage.what;
+                EXPECT_FALSE(registry.DeleteKey("FasTest")) << damage.what;
+                // Met once, the damage keeps the pass from writing anywhere.
+                EXPECT_THROW(registry.CreateKey("Elsewhere"), ERegistryException) << damage.what;
+                break;
+            case DamageReach::Unreachable:
+                EXPECT_TRUE(registry.CreateKey("Elsewhere")) << damage.what;
+                EXPECT_TRUE(registry.DeleteKey("Elsewhere")) << damage.what;
+                break;
+            }
         }
-        EXPECT_EQ(readFile(path), damaged) << damage.what;
+        if (damage.reach == DamageReach::Unreachable) {
+            EXPECT_NE(unreached, "") << damage.what;
+            EXPECT_EQ(unreachableKeyRows(path), unreached) << damage.what;
+        } else {
+            EXPECT_EQ(readFile(path), damaged) << damage.what;
+        }
         // Undone by the same other program: the saved sound file's rows again.
         writeFile(dir.file("sound.db"), sound);
         ASSERT_EQ(runSql(path, "ATTACH '" + dir.file("sound.db") + "' AS sound; BEGIN;"
@@ -657,6 +694,82 @@ TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsFoundByTheNextPassAndLeftAlone)
         EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), "[FasTest]\n[FasTest\\Record]\nTop = 1\n")
             << damage.what;
     }
+}
+
+// A pass right after another program's write does the same work however many
+// keys are elsewhere in the hive: the hive checks what a call touches, not
+// the whole tree. The work is counted in SQLite's steps, which, unlike time,
+// do not depend on the machine.
+TEST(SqliteHive, APassAfterAnotherProgramsWriteCostsTheSameHoweverManyKeysAreElsewhere)
+{
+    const auto stepsOfAPass = [](int keysElsewhere) {
+        TempDir dir;
+        const std::string path = dir.file("registry.db");
+        reg::SqliteHive hive(path);
+        {
+            TRegistry registry(hive);
+            registry.CreateKey("Elsewhere");
+            registry.OpenKey("FormAutoSize\\Button1", true);
+            registry.WriteInteger("Top", 64);
+        }
+        EXPECT_EQ(runSql(path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                   std::to_string(keysElsewhere) +
+                                   ") INSERT INTO keys(parent, name, fold, written) SELECT"
+                                   " (SELECT id FROM keys WHERE fold = 'elsewhere'), 'K' || i, 'k' || i, 0 FROM n"),
+                  "");
+        std::uint64_t steps = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(runSql(path, "UPDATE keys SET written = written + 1 WHERE fold = 'elsewhere'"), "");
+            const std::uint64_t before = hive.statementSteps();
+            TRegistry registry(hive, reg::kRead);
+            EXPECT_TRUE(registry.OpenKeyReadOnly("FormAutoSize\\Button1"));
+            EXPECT_EQ(registry.ReadInteger("Top"), 64);
+            steps = hive.statementSteps() - before;
+        }
+        return steps;
+    };
+    const std::uint64_t few = stepsOfAPass(1000);
+    EXPECT_GT(few, 0u);
+    EXPECT_EQ(stepsOfAPass(20000), few);
+}
+
+// No call makes a key deeper than the platform's trees may go, as the
+// platform refuses it, and a failed call makes none of the keys on its path.
+// A deeper tree that another program wrote can still be opened, listed and
+// deleted.
+TEST(SqliteHive, NoKeyIsMadeDeeperThanTheTreesMayGoButADeeperTreeCanBeDeleted)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    ASSERT_EQ(hive.beginBatch(reg::BatchMode::Write), Result::Success);
+    Key key = Key::Null;
+    ASSERT_EQ(hive.createKey(Key::CurrentUser, "FasTest", reg::kAllAccess, &key, nullptr), Result::Success);
+    Key above = Key::Null;
+    for (std::size_t depth = 2; depth <= reg::kMaxKeyDepth; ++depth) {
+        hive.closeKey(above);
+        above = key;
+        ASSERT_EQ(hive.createKey(above, "Level", reg::kAllAccess, &key, nullptr), Result::Success) << depth;
+    }
+    Key deeper = Key::Null;
+    EXPECT_EQ(hive.createKey(key, "Deeper", reg::kAllAccess, &deeper, nullptr), Result::InvalidParameter);
+    EXPECT_EQ(hive.createKey(above, "Beside\\Deeper", reg::kAllAccess, &deeper, nullptr), Result::InvalidParameter);
+    EXPECT_EQ(hive.openKey(above, "Beside", reg::kRead, &deeper), Result::FileNotFound);
+    EXPECT_EQ(hive.createKey(above, "Level", reg::kAllAccess, &deeper, nullptr), Result::Success);
+    hive.closeKey(deeper);
+    hive.closeKey(above);
+    hive.closeKey(key);
+    ASSERT_EQ(hive.endBatch(), Result::Success);
+
+    ASSERT_EQ(runSql(path, "DELETE FROM keys WHERE parent <> 1 AND id <> 1; " + chainBeneathFasTest(600)), "");
+    {
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.DeleteKey("FasTest"));
+        EXPECT_FALSE(registry.KeyExists("FasTest"));
+        registry.Commit();
+    }
+    EXPECT_EQ(hive.openHandleCount(), 0u);
+    EXPECT_EQ(firstColumn(path, "SELECT count(*) FROM keys"), "1");
 }
 
 // Another program that reads for longer than the wait keeps a writer's commit

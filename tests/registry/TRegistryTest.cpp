@@ -228,7 +228,8 @@ TEST_F(TRegistryTest, DeletingATreeRemovesSubkeysWithTheLongestNamesTheStoreTake
 }
 
 // Whatever a store reports, the walk ends: at a name it cannot open, or at
-// the platform's depth. A tree it cannot walk it leaves exactly as it is.
+// a depth so far beyond the platform's that the store must be leading it
+// round. A tree it cannot walk it leaves exactly as it is.
 TEST(TRegistryWalk, ATreeThatCannotBeWalkedIsLeftWhole)
 {
     for (const char* child : {"", "Deeper", "Half\\Way"}) {
@@ -238,7 +239,7 @@ TEST(TRegistryWalk, ATreeThatCannotBeWalkedIsLeftWhole)
             EXPECT_FALSE(registry.DeleteKey("FasTest")) << child;
         }
         EXPECT_EQ(store.deleted, 0) << child;
-        EXPECT_LE(store.opened, static_cast<int>(reg::kMaxKeyDepth) + 1) << child;
+        EXPECT_LE(store.opened, static_cast<int>(reg::kMaxWalkDepth) + 1) << child;
         EXPECT_EQ(store.closed, store.opened) << child;
     }
 }

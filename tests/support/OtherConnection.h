@@ -29,11 +29,21 @@ private:
     bool held_ = false;
 };
 
+// Where a call of the hive meets a damage: in a walk over the keys beside
+// the damaged one, nowhere (the damaged keys cannot be reached from the
+// root), or in every call (the root itself hangs beneath a key).
+enum class DamageReach { WhereMet, Unreachable, Everywhere };
+
 // A key tree damaged in a way SQLite's own integrity check does not see.
 struct TreeDamage {
     const char* what;
     const char* sql;
+    DamageReach reach;
 };
+
+// The key rows of the file that no walk down from the root reaches, each as
+// its columns, so that a test can see they were left exactly as they were.
+std::string unreachableKeyRows(const std::string& path);
 
 // Every kind of damage the hive must refuse. Each statement works on any
 // hive whose newest key lies two levels beneath the root.

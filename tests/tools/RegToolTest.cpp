@@ -253,7 +253,9 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
 
 // A hive whose key tree is damaged, and stores whose tree never ends (a ring
 // of keys, a key named ""): every command that walks a tree says so and
-// stops, and changes nothing.
+// stops, and changes nothing. A ring looks to the listing like a tree too
+// deep to list, and only delete, which follows a deeper tree, finds it
+// never ends.
 TEST_F(RegToolTest, ATreeThatCannotBeWalkedIsAnErrorAndIsLeftAlone)
 {
     put("FasTool\\Record", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
@@ -266,12 +268,15 @@ TEST_F(RegToolTest, ATreeThatCannotBeWalkedIsAnErrorAndIsLeftAlone)
     struct Store {
         const char* what;
         reg::Service& service;
+        const char* walkMessage;
         const char* deleteMessage;
     };
     const Store stores[] = {
-        {"a damaged hive", hive_.service(), "not a usable hive"},
-        {"a ring", ring, "leads round in a ring: the registry file is not a usable hive"},
-        {"a key named \"\"", selfNamed, "cannot be opened as one key: the registry file is not a usable hive"},
+        {"a damaged hive", hive_.service(), "not a usable hive", "not a usable hive"},
+        {"a ring", ring, "deeper than the 512 levels a registry tree may have",
+         "leads round in a ring: the registry file is not a usable hive"},
+        {"a key named \"\"", selfNamed, "not a usable hive",
+         "cannot be opened as one key: the registry file is not a usable hive"},
     };
     const std::vector<std::vector<std::string>> commands = {
         {"query", "HKCU\\FasTool", "/s"},
@@ -283,13 +288,39 @@ TEST_F(RegToolTest, ATreeThatCannotBeWalkedIsAnErrorAndIsLeftAlone)
             const ToolRun run = runTool(store.service, command);
             EXPECT_EQ(run.status, 1) << store.what << ": " << command[0];
             EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << store.what << ": " << command[0] << ": " << run.err;
-            const char* message = command[0] == "delete" ? store.deleteMessage : "not a usable hive";
+            const char* message = command[0] == "delete" ? store.deleteMessage : store.walkMessage;
             EXPECT_NE(run.err.find(message), std::string::npos) << store.what << ": " << command[0] << ": " << run.err;
         }
     }
     EXPECT_EQ(readFile(hive_.path()), damaged);
     EXPECT_FALSE(std::ifstream(dir_.file("tree.reg")).good());
     EXPECT_EQ(ring.deleted + selfNamed.deleted, 0);
+}
+
+// Another program may write a tree deeper than a key may be made. Query and
+// export say so rather than call the hive damaged, and delete removes it.
+TEST_F(RegToolTest, ATreeTooDeepToListIsSaidToBeSoAndCanBeDeleted)
+{
+    put("FasTool", "Top", Type::DWord, bytes("\x40\0\0\0"));
+    ASSERT_EQ(runSql(hive_.path(),
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+                     " INSERT INTO keys(id, parent, name, fold, written) SELECT 100000 + i,"
+                     " CASE WHEN i = 1 THEN (SELECT id FROM keys WHERE fold = 'fastool')"
+                     " ELSE 100000 + i - 1 END, 'Level', 'level', 0 FROM n"),
+              "");
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"query", "HKCU\\FasTool", "/s"}, {"export", "HKCU\\FasTool", dir_.file("deep.reg"), "/y"}}) {
+        const ToolRun run = tool(command);
+        EXPECT_EQ(run.status, 1) << command[0];
+        EXPECT_EQ(run.err,
+                  "ERROR: The key tree is deeper than the 512 levels a registry tree may have, so it cannot be listed;"
+                  " delete removes it.\n")
+            << command[0];
+    }
+    EXPECT_FALSE(std::ifstream(dir_.file("deep.reg")).good());
+    const ToolRun removed = tool({"delete", "HKCU\\FasTool", "/f"});
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(tree("FasTool"), "[FasTool] missing\n");
 }
 
 // Another program reads for longer than a commit waits: each command that
