@@ -4,12 +4,15 @@
 #include "tests/support/EndlessTree.h"
 #include "tests/support/HiveForTest.h"
 #include "tests/support/OtherConnection.h"
+#include "registry/SqliteHive.h"
 #include "tools/RegTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeListing.h"
+#include "tests/support/UnprivilegedSpan.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -659,6 +662,51 @@ TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
     ASSERT_EQ(runTool(store, {"import", dir_.file("sound.reg")}).status, 0);
     EXPECT_EQ(tree("FasTool\\Keep"), "[FasTool\\Keep]\nAdded = 1:7800\nTop = 4:63000000\n");
     EXPECT_EQ(tree("FasTool\\Gone"), "[FasTool\\Gone] missing\n");
+}
+
+// A hive file the user may only read: each command that would change it
+// fails and says that nothing changed, which is so, as the file is byte for
+// byte as it was. Run as nobody, for the file's mode binds root nowhere.
+TEST_F(RegToolTest, ACommandOnAReadOnlyHiveSaysThatNothingChanged)
+{
+    TempDir home;
+    ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
+    const std::string folder = home.file("state");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    const std::string path = folder + "/registry.db";
+    const std::string changes = home.file("changes.reg");
+    writeFile(changes, "REGEDIT4\n\n[HKCU\\FasTool\\Keep]\n\"Top\"=dword:00000001\n[-HKCU\\FasTool\\Keep]\n");
+    const UnprivilegedSpan unprivileged;
+    {
+        reg::SqliteHive writable(path);
+        ASSERT_EQ(runTool(writable, {"add", "HKCU\\FasTool\\Keep\\Deep", "/v", "Top", "/t", "REG_DWORD", "/f"}).status,
+                  0);
+        ASSERT_EQ(runTool(writable, {"add", "HKCU\\FasTool\\Keep", "/v", "Left", "/d", "x", "/f"}).status, 0);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    const std::string before = readFile(path);
+    ASSERT_FALSE(before.empty());
+    reg::SqliteHive hive(path);
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", "HKCU\\FasTool", "/f"},
+        {"delete", "HKCU\\FasTool\\Keep", "/va", "/f"},
+        {"delete", "HKCU\\FasTool\\Keep\\Deep", "/v", "Top", "/f"},
+        {"add", "HKCU\\FasTool\\Keep", "/v", "Left", "/d", "y", "/f"},
+        {"add", "HKCU\\FasTool\\New", "/f"},
+        {"import", changes},
+    };
+    for (const auto& command : commands) {
+        const ToolRun run = runTool(hive, command);
+        EXPECT_EQ(run.status, 1) << command[0];
+        EXPECT_NE(run.err.find("the registry file cannot be written"), std::string::npos) << run.err;
+        const char* nothing = command[0] == "import" ? "Nothing was imported.\n" : "Nothing was changed.\n";
+        EXPECT_EQ(run.err.size() - run.err.rfind(nothing), std::strlen(nothing)) << run.err;
+        EXPECT_EQ(run.err.find("remain"), std::string::npos) << run.err;
+        EXPECT_TRUE(readFile(path) == before) << command[0] << ": the hive file changed";
+    }
 }
 
 }  // namespace
