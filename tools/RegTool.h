@@ -31,7 +31,11 @@ struct Console {
 //   delete KEY [/v NAME | /ve | /va] [/f]
 //   export KEY FILE [/y]
 //   import FILE
-// Returns the exit status: 0 on success, 1 on failure after an "ERROR:" line.
+// A switch given twice, /v, /ve and /va together, or a switch the command
+// does not take is invalid syntax, refused before anything is read. Returns
+// the exit status: 0 on success, 1 on failure after an "ERROR:" line, and 1
+// too when the output could not all be written (silently when the reader of
+// a pipe went away).
 int RunRegTool(const std::vector<std::string>& args, reg::Service& service, Console console);
 
 }  // namespace regtool

@@ -5,6 +5,7 @@
 #include "tests/support/HiveForTest.h"
 #include "tests/support/OtherConnection.h"
 #include "registry/SqliteHive.h"
+#include "tools/OutputBuffer.h"
 #include "tools/RegTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeListing.h"
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -707,6 +711,95 @@ TEST_F(RegToolTest, ACommandOnAReadOnlyHiveSaysThatNothingChanged)
         EXPECT_EQ(run.err.find("remain"), std::string::npos) << run.err;
         EXPECT_TRUE(readFile(path) == before) << command[0] << ": the hive file changed";
     }
+}
+
+// As the platform's tool does, a switch given twice, two that exclude each
+// other, or one the command does not take, is invalid syntax, not the last
+// one taken; and nothing is read or changed.
+TEST_F(RegToolTest, ASwitchGivenTwiceOrWhereItDoesNotBelongIsInvalidSyntax)
+{
+    put("FasTool", "Top", Type::DWord, bytes("\x40\0\0\0"));
+    put("FasTool", "Left", Type::DWord, bytes("\x10\0\0\0"));
+    const std::string file = dir_.file("never.reg");
+    writeFile(dir_.file("in.reg"), "REGEDIT4\n\n[HKCU\\FasTool]\n\"Top\"=dword:00000001\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::string key = "HKCU\\FasTool";
+    const Case cases[] = {
+        {{"add", key, "/v", "Top", "/v", "Left", "/t", "REG_DWORD", "/d", "1", "/f"}, "/v is given twice"},
+        {{"add", key, "/v", "Top", "-V", "Top", "/t", "REG_DWORD", "/d", "1", "/f"}, "/v is given twice"},
+        {{"add", key, "/v", "Top", "/t", "REG_DWORD", "/d", "1", "/d", "2", "/f"}, "/d is given twice"},
+        {{"add", key, "/v", "Top", "/t", "REG_DWORD", "/t", "REG_SZ", "/d", "1", "/f"}, "/t is given twice"},
+        {{"add", key, "/v", "Top", "/t", "REG_DWORD", "/d", "1", "/f", "/F"}, "/f is given twice"},
+        {{"add", key, "/ve", "/v", "Top", "/d", "1", "/f"}, "/ve and /v cannot be given together"},
+        {{"add", key, "/v", "Top", "/t", "REG_DWORD", "/d", "1", "/s", "/f"}, "add does not take /s"},
+        {{"delete", key, "/va", "/v", "Top", "/f"}, "/va and /v cannot be given together"},
+        {{"delete", key, "/v", "Top", "/ve", "/f"}, "/v and /ve cannot be given together"},
+        {{"delete", key, "/v", "Top", "/y"}, "delete does not take /y"},
+        {{"delete", key, "/t", "REG_SZ", "/f"}, "delete does not take /t"},
+        {{"query", key, "/s", "/s"}, "/s is given twice"},
+        {{"query", key, "/va"}, "query does not take /va"},
+        {{"query", key, "/v", "Top", "/f"}, "query does not take /f"},
+        {{"export", key, file, "/f"}, "export does not take /f"},
+        {{"export", key, file, "/y", "/y"}, "/y is given twice"},
+        {{"import", dir_.file("in.reg"), "/f"}, "import does not take /f"},
+    };
+    const std::string before = tree("FasTool");
+    for (const Case& c : cases) {
+        const ToolRun run = tool(c.args);
+        std::string line;
+        for (const auto& arg : c.args)
+            line += arg + " ";
+        EXPECT_EQ(run.status, 1) << line;
+        EXPECT_EQ(run.out, "") << line;
+        EXPECT_EQ(run.err,
+                  "ERROR: Invalid syntax: " + std::string(c.message) + ". Type \"formautosize-reg /?\" for usage.\n")
+            << line;
+        EXPECT_EQ(tree("FasTool"), before) << line;
+        EXPECT_FALSE(std::filesystem::exists(file)) << line;
+    }
+}
+
+// Output that cannot be written is an error whichever command printed it: a
+// listing cut short must not pass for the whole tree, nor a lost message
+// for success. A reader that went away is not told so.
+TEST_F(RegToolTest, OutputThatCannotBeWrittenIsAnError)
+{
+    putTwoKeys();
+    writeFile(dir_.file("in.reg"), "REGEDIT4\n\n[HKCU\\FasTool\\In]\n\"A\"=dword:00000001\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"query", "HKCU\\FasTool", "/s"},
+        {"query", "HKCU\\FasTool", "/v", "Top"},
+        {"/?"},
+        {"add", "HKCU\\FasTool", "/v", "New", "/d", "x", "/f"},
+        {"delete", "HKCU\\FasTool", "/v", "New", "/f"},
+        {"export", "HKCU\\FasTool", dir_.file("out.reg"), "/y"},
+        {"import", dir_.file("in.reg")},
+    };
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
+    for (const int fd : {full, ends[1]}) {
+        for (const auto& command : commands) {
+            regtool::OutputBuffer buffer(fd);
+            std::ostream out(&buffer);
+            std::istringstream in;
+            std::ostringstream err;
+            const int status = regtool::RunRegTool(command, hive_.service(), {in, out, err, false});
+            const char* where = fd == full ? "a full disk" : "a closed pipe";
+            EXPECT_EQ(status, 1) << command[0] << " to " << where;
+            EXPECT_EQ(err.str(), fd == full ? "ERROR: Cannot write the output: No space left on device.\n" : "")
+                << command[0] << " to " << where;
+        }
+    }
+    std::signal(SIGPIPE, pipeSignal);
+    ::close(full);
+    ::close(ends[1]);
 }
 
 }  // namespace
