@@ -6,15 +6,16 @@
 #include "tools/RegFile.h"
 #include "registry/BatchScope.h"
 #include "registry/NameFold.h"
+#include "registry/SqliteHive.h"
 #include "tools/TextCodec.h"
 #include "tools/ValueText.h"
+#include "tools/WholeFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -73,16 +74,16 @@ std::string readImportFile(const std::string& source)
         throw cannot("it is a folder, not a file");
     if (!S_ISREG(st.st_mode))
         throw cannot("it is not a regular file");
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxImportFileBytes)
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxRegFileBytes)
         throw cannot("it is larger than 64 MiB, the most a registry file may hold");
     // Room for the size found and one byte more, to see the end at once.
     std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {
-            if (used > kMaxImportFileBytes)
+            if (used > kMaxRegFileBytes)
                 throw cannot("it grew larger than 64 MiB, the most a registry file may hold, while it was read");
-            bytes.resize(std::min(2 * used, kMaxImportFileBytes + 1));
+            bytes.resize(std::min(2 * used, kMaxRegFileBytes + 1));
         }
         const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (got < 0 && errno == EINTR)
@@ -618,16 +619,49 @@ private:
         } catch (const RegWriteError& error) {
             throw refuse(error.Path(), error.what());
         }
-        if (std::ifstream(target).good() &&
+        const auto cannot = [&](const std::string& why) {
+            return Failure{"Cannot write \"" + target + "\": " + why + "."};
+        };
+        FileTarget where;
+        try {
+            where = resolveTarget(target);
+        } catch (const FileWriteError& error) {
+            throw cannot(error.what());
+        }
+        if (writesOverTheHive(where))
+            throw cannot("it is the registry's own file, which the export would destroy. Nothing was written");
+        if (where.kind != FileTarget::Kind::Missing &&
             !confirm("File " + target + " already exists. Overwrite", options.overwrite,
                      "File " + target + " already exists; add /y to overwrite it without asking."))
             throw Failure{"The file was left as it was."};
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out)
-            throw Failure{"Cannot write \"" + target + "\": " + std::strerror(errno) + "."};
+        try {
+            writeWholeFile(where, text);
+        } catch (const FileWriteError& error) {
+            // A device or a pipe may have taken part of it; a file has not.
+            const char* kept = where.kind == FileTarget::Kind::Regular   ? ". The file was left as it was"
+                               : where.kind == FileTarget::Kind::Missing ? ". Nothing was written"
+                                                                         : "";
+            throw cannot(error.what() + std::string(kept));
+        }
         console_.Out << kDone << "\n";
+    }
+
+    // Whether the file is the hive the service keeps the store in, or one of
+    // the files SQLite keeps beside it while it writes, there now or not.
+    bool writesOverTheHive(const FileTarget& target) const
+    {
+        const auto* hive = dynamic_cast<const reg::SqliteHive*>(&service_);
+        if (!hive)
+            return false;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            try {
+                if (sameFile(target, resolveTarget(hive->path() + suffix)))
+                    return true;
+            } catch (const FileWriteError&) {
+                // Links round in a ring name no file, and no export can land there.
+            }
+        }
+        return false;
     }
 
     void importFile(const Options& options)
