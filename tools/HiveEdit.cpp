@@ -192,8 +192,10 @@ void HiveEdit::useKey(const std::string& path, bool create)
     const Result result = service_.createKey(Key::CurrentUser, path, reg::kAllAccess, &created, nullptr);
     if (result != Result::Success)
         throw failed("the key " + display(path) + " could not be created", result);
-    if (firstMissing)
+    if (firstMissing) {
+        changed_ = true;
         journal_.push_back({Undo::Kind::RemoveKey, *firstMissing, "", std::nullopt, {}});
+    }
     current_ = created;
     currentPath_ = path;
     currentIsNew_ = firstMissing.has_value();
@@ -212,6 +214,7 @@ void HiveEdit::setValue(const std::string& name, reg::Type type, const std::stri
         service_.setValue(current_, name, type, data.data(), static_cast<std::uint32_t>(data.size()));
     if (result != Result::Success)
         throw failed(what, result);
+    changed_ = true;
     if (!currentIsNew_)
         journal_.push_back({Undo::Kind::RestoreValue, currentPath_, name, std::move(previous), {}});
 }
@@ -232,6 +235,7 @@ bool HiveEdit::deleteValue(const std::string& name)
     if (result != Result::Success)
         throw failed("the value \"" + forMessage(name) + "\" could not be deleted from " + display(currentPath_),
                      result);
+    changed_ = true;
     journal_.push_back({Undo::Kind::RestoreValue, currentPath_, previous->Name, std::move(previous), {}});
     return true;
 }
@@ -300,6 +304,8 @@ void HiveEdit::removeTree(Key parent, const Tree& tree)
         const Result deleted = service_.deleteKey(path.empty() ? parent : path.back().key(), name);
         if (deleted != Result::Success && deleted != Result::FileNotFound)
             throw failed("the key \"" + forMessage(name) + "\" could not be deleted", deleted);
+        if (deleted == Result::Success)
+            changed_ = true;
     };
     std::optional<std::size_t> goneBelow;
     for (const Tree::Node& node : tree.nodes) {
@@ -437,6 +443,12 @@ void HiveEdit::undo(const Undo& step)
 std::string HiveEdit::rollback()
 {
     closeCurrent();
+    // Undoing what no change reached would only write again what is there,
+    // and a store that refused the first change refuses those writes too.
+    if (!changed_) {
+        journal_.clear();
+        return "";
+    }
     std::string problem;
     for (auto step = journal_.rbegin(); step != journal_.rend(); ++step) {
         try {

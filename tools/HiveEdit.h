@@ -127,6 +127,9 @@ private:
     reg::Key current_ = reg::Key::Null;
     std::string currentPath_;
     bool currentIsNew_ = false;
+    // Whether the store took any change of this edit: until it has, the
+    // store is as the edit found it, whatever the journal notes.
+    bool changed_ = false;
 };
 
 }  // namespace regtool

@@ -1,5 +1,6 @@
 #include "tools/RegFile.h"
 
+#include "registry/NameFold.h"
 #include "tools/KeyPath.h"
 #include "tools/TextCodec.h"
 #include "tools/ValueText.h"
@@ -95,6 +96,14 @@ std::string formatValue(const std::string& path, const RegValue& value)
         appendHex(out, name + "=hex(" + type + "):", isText(value.Type) ? toUtf16le(value.Data) : value.Data);
     }
     return out;
+}
+
+// A limit of bytes as a person says it.
+std::string sizeText(std::size_t bytes)
+{
+    if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 std::string trimRight(std::string text)
@@ -252,9 +261,20 @@ RegValue parseValue(const std::string& text, int line, bool version5)
 
 }  // namespace
 
-std::string WriteRegFile(const RegFile& file)
+std::string WriteRegFile(const RegFile& file, std::size_t maxBytes)
 {
     std::string text = std::string(kVersion5) + "\r\n\r\n";
+    // The file's size as it grows, in bytes of UTF-16 with the byte-order
+    // mark, so that a tree too large is refused before it is all built.
+    std::size_t size = 2 + 2 * reg::utf16Length(text);
+    std::size_t counted = text.size();
+    const auto count = [&](const std::string& path) {
+        size += 2 * reg::utf16Length(std::string_view(text).substr(counted));
+        counted = text.size();
+        if (size > maxBytes)
+            throw RegWriteError(path, "the file would be larger than " + sizeText(maxBytes) +
+                                          ", the most a registry file may hold, so it could not be imported again");
+    };
     for (const RegKeyBlock& key : file.Keys) {
         // The format has no escape in a key line: a line break there would
         // end it, and the text after it would be read as lines of its own.
@@ -268,17 +288,31 @@ std::string WriteRegFile(const RegFile& file)
             throw RegWriteError(key.Path, "a key to delete cannot have values to set");
         text += "[" + std::string(key.Remove ? "-" : "") + kRootName +
                 (key.Path.empty() ? "" : "\\" + key.Path) + "]\r\n";
-        for (const RegValue& value : key.Values)
+        count(key.Path);
+        for (const RegValue& value : key.Values) {
             text += formatValue(key.Path, value);
+            count(key.Path);
+        }
         text += "\r\n";
     }
+    count(file.Keys.empty() ? std::string() : file.Keys.back().Path);
     return "\xFF\xFE" + toUtf16le(text);
 }
 
 RegFile ParseRegFile(const std::string& bytes)
 {
     bool wide = false;
-    const std::vector<std::string> lines = splitLines(decode(bytes, wide));
+    const std::string decoded = decode(bytes, wide);
+    if (wide && bytes.size() % 2 != 0)
+        throw RegFileError(0, "the file ends in half a UTF-16 character, as a file cut short does");
+    // A file cut short within a value's line still reads, as a shorter
+    // value: "hex:01,02,0" for "hex:01,02,03", "dword:0000004" for
+    // "dword:00000040". The line break that ends every whole line is what
+    // tells them apart. Key lines, strings and names that are cut are
+    // refused by their syntax, and the line break after a comment or a key
+    // line carries nothing, so a hand-written file may end without one there.
+    const bool endsWithLineBreak = !decoded.empty() && (decoded.back() == '\n' || decoded.back() == '\r');
+    const std::vector<std::string> lines = splitLines(decoded);
     // What came from UTF-16 is UTF-8 but where a surrogate lacked its pair:
     // no narrow name or text can hold one, so the file is refused there
     // rather than read as other characters.
@@ -340,6 +374,10 @@ RegFile ParseRegFile(const std::string& bytes)
                 throw RegFileError(line, "the value is cut short: its continued line is missing");
             joined += trimLeft(trimRight(lines[index]));
         }
+        if (index + 1 == lines.size() && !endsWithLineBreak)
+            throw RegFileError(line,
+                               "the file ends within this value's line, with no line break after it, "
+                               "as a file cut short does; a whole file ends the line with one");
         file.Keys.back().Values.push_back(parseValue(joined, line, version5));
     }
     return file;

@@ -6,12 +6,21 @@
 
 #include "registry/RegistryTypes.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace regtool {
+
+// The largest registry file the tool writes or reads: an export larger than
+// import takes would be a file that cannot be read back. An export of the
+// program's whole tree is a few kilobytes, and a hive thousands of times
+// larger still fits; the reader keeps a few copies of the text while it
+// works, so a file this size needs up to half a gigabyte, and nothing larger
+// is ever read into memory.
+inline constexpr std::size_t kMaxRegFileBytes = std::size_t{64} << 20;
 
 // A value as the hive keeps it: the narrow bytes of the narrow calls.
 struct RegValue {
@@ -57,16 +66,21 @@ private:
 };
 
 // A version 5 export as the platform's tool writes it: UTF-16LE with a
-// byte-order mark, CRLF line ends, hex lists wrapped at 80 columns. What it
-// writes, ParseRegFile reads back exactly; a key that could not be written
-// so raises RegWriteError.
-std::string WriteRegFile(const RegFile& file);
+// byte-order mark, CRLF line ends, hex lists wrapped at 80 columns, and a
+// line break after every line, the last one too. What it writes,
+// ParseRegFile reads back exactly; a key that could not be written so, or
+// a file that would be larger than maxBytes, raises RegWriteError (naming
+// the key at which the file grew too large).
+std::string WriteRegFile(const RegFile& file, std::size_t maxBytes = kMaxRegFileBytes);
 
 // Reads either version, in UTF-16LE (with its byte-order mark) or UTF-8;
 // a narrow file's names and text are taken as the bytes they are, and a
 // UTF-16 surrogate without its pair is refused. Only keys beneath
-// HKEY_CURRENT_USER (or HKCU) are accepted. Throws RegFileError for the
-// first thing that is wrong; nothing is half-read.
+// HKEY_CURRENT_USER (or HKCU) are accepted. A file that ends as a file cut
+// short does is refused: in half a UTF-16 character, after a hex line that
+// says it goes on, or within a value's line (no line break after it), where
+// a cut would leave a shorter value that still reads. Throws RegFileError
+// for the first thing that is wrong; nothing is half-read.
 RegFile ParseRegFile(const std::string& bytes);
 
 }  // namespace regtool

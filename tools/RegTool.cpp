@@ -2,18 +2,20 @@
 
 #include "tools/HiveEdit.h"
 #include "tools/KeyPath.h"
+#include "tools/OutputBuffer.h"
 #include "tools/RegFile.h"
 #include "registry/BatchScope.h"
 #include "registry/NameFold.h"
+#include "registry/SqliteHive.h"
 #include "tools/TextCodec.h"
 #include "tools/ValueText.h"
+#include "tools/WholeFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -46,6 +48,10 @@ struct Failure {
     std::string message;
 };
 
+// The tool's output could not be written: the command stops, as what it
+// would go on to print is lost too.
+struct OutputLost {};
+
 // Reads a file to import, whole, or says why not. Only a regular file is
 // read: a folder cannot be, and a device or a pipe may never end. The size is
 // checked before anything is read and the read itself stops past the limit,
@@ -68,16 +74,16 @@ std::string readImportFile(const std::string& source)
         throw cannot("it is a folder, not a file");
     if (!S_ISREG(st.st_mode))
         throw cannot("it is not a regular file");
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxImportFileBytes)
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxRegFileBytes)
         throw cannot("it is larger than 64 MiB, the most a registry file may hold");
     // Room for the size found and one byte more, to see the end at once.
     std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {
-            if (used > kMaxImportFileBytes)
+            if (used > kMaxRegFileBytes)
                 throw cannot("it grew larger than 64 MiB, the most a registry file may hold, while it was read");
-            bytes.resize(std::min(2 * used, kMaxImportFileBytes + 1));
+            bytes.resize(std::min(2 * used, kMaxRegFileBytes + 1));
         }
         const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (got < 0 && errno == EINTR)
@@ -103,42 +109,102 @@ struct Options {
     bool overwrite = false;                // /y
 };
 
-Options parseOptions(const std::vector<std::string>& args)
+// The switches, each a bit of a command's set.
+enum Switch : unsigned {
+    kValue = 1u << 0,         // /v NAME
+    kDefaultValue = 1u << 1,  // /ve
+    kAllValues = 1u << 2,     // /va
+    kRecurse = 1u << 3,       // /s
+    kType = 1u << 4,          // /t TYPE
+    kData = 1u << 5,          // /d DATA
+    kForce = 1u << 6,         // /f
+    kOverwrite = 1u << 7,     // /y
+};
+
+// Those that say which values a command works on, of which it takes one.
+constexpr unsigned kWhichValues = kValue | kDefaultValue | kAllValues;
+
+struct SwitchName {
+    const char* name;  // after its "/" or "-"
+    Switch which;
+};
+constexpr SwitchName kSwitchNames[] = {
+    {"v", kValue}, {"ve", kDefaultValue}, {"va", kAllValues}, {"s", kRecurse},
+    {"t", kType},  {"d", kData},          {"f", kForce},      {"y", kOverwrite},
+};
+
+// The commands, as the usage text gives them, and the switches each takes.
+struct CommandRule {
+    const char* name;
+    unsigned switches;
+};
+constexpr CommandRule kCommands[] = {
+    {"query", kValue | kDefaultValue | kRecurse},
+    {"add", kValue | kDefaultValue | kType | kData | kForce},
+    {"delete", kValue | kDefaultValue | kAllValues | kForce},
+    {"export", kOverwrite},
+    {"import", 0},
+};
+
+std::string switchName(unsigned which)
 {
+    for (const SwitchName& each : kSwitchNames) {
+        if (each.which == which)
+            return std::string("/") + each.name;
+    }
+    return "";
+}
+
+// Reads a command's switches and the arguments between them. As the
+// platform's tool does, a switch given twice, two that exclude each other
+// and one the command does not take are invalid syntax rather than taken
+// the last one winning, before anything is read or changed.
+Options parseOptions(const std::vector<std::string>& args, const CommandRule& command)
+{
+    const auto invalid = [](const std::string& why) {
+        return Failure{"Invalid syntax: " + why + ". Type \"formautosize-reg /?\" for usage."};
+    };
     Options options;
+    unsigned given = 0;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const std::string flag = reg::foldName(arg);
-        auto next = [&]() -> std::string {
-            if (i + 1 >= args.size())
-                throw Failure{"Invalid syntax: " + forMessage(arg) +
-                              " needs a value. Type \"formautosize-reg /?\" for usage."};
-            return args[++i];
-        };
         if (flag.size() < 2 || (flag[0] != '/' && flag[0] != '-') || arg == "-") {
             options.positional.push_back(arg);
-        } else if (flag == "/v" || flag == "-v") {
-            options.valueName = next();
-        } else if (flag == "/ve" || flag == "-ve") {
-            options.valueName = "";
-        } else if (flag == "/s" || flag == "-s") {
-            options.recurse = true;
-        } else if (flag == "/t" || flag == "-t") {
-            options.type = next();
-        } else if (flag == "/d" || flag == "-d") {
-            options.data = next();
-        } else if (flag == "/f" || flag == "-f") {
-            options.force = true;
-        } else if (flag == "/va" || flag == "-va") {
-            options.allValues = true;
-        } else if (flag == "/y" || flag == "-y") {
-            options.overwrite = true;
-        } else if (flag[0] == '/') {
+            continue;
+        }
+        const auto* found = std::find_if(std::begin(kSwitchNames), std::end(kSwitchNames),
+                                         [&](const SwitchName& each) { return flag.substr(1) == each.name; });
+        if (found == std::end(kSwitchNames)) {
             // Not an option of ours: a file's path, on this platform.
-            options.positional.push_back(arg);
-        } else {
-            throw Failure{"Invalid syntax: unknown option " + forMessage(arg) +
-                          ". Type \"formautosize-reg /?\" for usage."};
+            if (flag[0] == '/') {
+                options.positional.push_back(arg);
+                continue;
+            }
+            throw invalid("unknown option " + forMessage(arg));
+        }
+        const Switch which = found->which;
+        if ((given & which) != 0)
+            throw invalid(switchName(which) + " is given twice");
+        if ((command.switches & which) == 0)
+            throw invalid(std::string(command.name) + " does not take " + switchName(which));
+        if ((which & kWhichValues) != 0 && (given & kWhichValues) != 0)
+            throw invalid(switchName(given & kWhichValues) + " and " + switchName(which) + " cannot be given together");
+        given |= which;
+        auto next = [&]() -> std::string {
+            if (i + 1 >= args.size())
+                throw invalid(forMessage(arg) + " needs a value");
+            return args[++i];
+        };
+        switch (which) {
+        case kValue: options.valueName = next(); break;
+        case kDefaultValue: options.valueName = ""; break;
+        case kAllValues: options.allValues = true; break;
+        case kRecurse: options.recurse = true; break;
+        case kType: options.type = next(); break;
+        case kData: options.data = next(); break;
+        case kForce: options.force = true; break;
+        case kOverwrite: options.overwrite = true; break;
         }
     }
     return options;
@@ -148,15 +214,40 @@ class Tool {
 public:
     Tool(reg::Service& service, Console console) : service_(service), console_(console) {}
 
+    // Output that could not be written, whole, is a failure too: a listing
+    // cut short would read as the whole tree, and a lost success message as
+    // a command that never ran. A reader that went away on purpose (a pipe
+    // into `head`) is not told so, as a filter would not tell it: the
+    // process ends by SIGPIPE, or where that is ignored, with status 1.
     int run(const std::vector<std::string>& args)
+    {
+        const int status = runCommand(args);
+        console_.Out.flush();
+        if (console_.Out)
+            return status;
+        const auto* buffer = dynamic_cast<const OutputBuffer*>(console_.Out.rdbuf());
+        const int error = buffer ? buffer->error() : 0;
+        if (error != EPIPE)
+            console_.Err << "ERROR: Cannot write the output: "
+                         << (error ? std::strerror(error) : "the output stream refused it") << ".\n";
+        return 1;
+    }
+
+private:
+    int runCommand(const std::vector<std::string>& args)
     {
         if (args.empty() || args[0] == "/?" || args[0] == "-h" || args[0] == "--help") {
             (args.empty() ? console_.Err : console_.Out) << kUsage;
             return args.empty() ? 1 : 0;
         }
         try {
-            const Options options = parseOptions(args);
             const std::string command = reg::foldName(args[0]);
+            const auto* rule = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                            [&](const CommandRule& each) { return command == each.name; });
+            if (rule == std::end(kCommands))
+                throw Failure{"Invalid syntax: unknown command \"" + forMessage(args[0]) +
+                              "\". Type \"formautosize-reg /?\" for usage."};
+            const Options options = parseOptions(args, *rule);
             if (command == "query")
                 query(options);
             else if (command == "add")
@@ -165,19 +256,24 @@ public:
                 remove(options);
             else if (command == "export")
                 exportTree(options);
-            else if (command == "import")
-                importFile(options);
             else
-                throw Failure{"Invalid syntax: unknown command \"" + forMessage(args[0]) +
-                              "\". Type \"formautosize-reg /?\" for usage."};
+                importFile(options);
             return 0;
         } catch (const Failure& failure) {
             console_.Err << "ERROR: " << failure.message << "\n";
             return 1;
+        } catch (const OutputLost&) {
+            return 1;
         }
     }
 
-private:
+    // Stops a command whose output is already lost.
+    void checkOutput() const
+    {
+        if (!console_.Out)
+            throw OutputLost{};
+    }
+
     struct KeyName {
         std::string path;     // beneath the root, as the user wrote it
         std::string display;  // with the root's full name
@@ -380,6 +476,7 @@ private:
                          for (const std::string& child : children)
                              console_.Out << path << "\\" << child << "\n";
                      }
+                     checkOutput();
                  });
     }
 
@@ -524,16 +621,49 @@ private:
         } catch (const RegWriteError& error) {
             throw refuse(error.Path(), error.what());
         }
-        if (std::ifstream(target).good() &&
+        const auto cannot = [&](const std::string& why) {
+            return Failure{"Cannot write \"" + target + "\": " + why + "."};
+        };
+        FileTarget where;
+        try {
+            where = resolveTarget(target);
+        } catch (const FileWriteError& error) {
+            throw cannot(error.what());
+        }
+        if (writesOverTheHive(where))
+            throw cannot("it is the registry's own file, which the export would destroy. Nothing was written");
+        if (where.kind != FileTarget::Kind::Missing &&
             !confirm("File " + target + " already exists. Overwrite", options.overwrite,
                      "File " + target + " already exists; add /y to overwrite it without asking."))
             throw Failure{"The file was left as it was."};
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out)
-            throw Failure{"Cannot write \"" + target + "\": " + std::strerror(errno) + "."};
+        try {
+            writeWholeFile(where, text);
+        } catch (const FileWriteError& error) {
+            // A device or a pipe may have taken part of it; a file has not.
+            const char* kept = where.kind == FileTarget::Kind::Regular   ? ". The file was left as it was"
+                               : where.kind == FileTarget::Kind::Missing ? ". Nothing was written"
+                                                                         : "";
+            throw cannot(error.what() + std::string(kept));
+        }
         console_.Out << kDone << "\n";
+    }
+
+    // Whether the file is the hive the service keeps the store in, or one of
+    // the files SQLite keeps beside it while it writes, there now or not.
+    bool writesOverTheHive(const FileTarget& target) const
+    {
+        const auto* hive = dynamic_cast<const reg::SqliteHive*>(&service_);
+        if (!hive)
+            return false;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            try {
+                if (sameFile(target, resolveTarget(hive->path() + suffix)))
+                    return true;
+            } catch (const FileWriteError&) {
+                // Links round in a ring name no file, and no export can land there.
+            }
+        }
+        return false;
     }
 
     void importFile(const Options& options)

@@ -2,18 +2,11 @@
 
 #include "registry/RegistryService.h"
 
-#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace regtool {
-
-// The largest file that import reads. An export of the program's whole tree
-// is a few kilobytes, and a hive thousands of times larger still fits; the
-// reader keeps a few copies of the text while it works, so a file this size
-// needs up to half a gigabyte, and nothing larger is ever read into memory.
-inline constexpr std::size_t kMaxImportFileBytes = std::size_t{64} << 20;
 
 // Where the tool talks: its input for answers to questions, its outputs, and
 // whether a person is there to answer (standard input is a terminal).
@@ -31,7 +24,11 @@ struct Console {
 //   delete KEY [/v NAME | /ve | /va] [/f]
 //   export KEY FILE [/y]
 //   import FILE
-// Returns the exit status: 0 on success, 1 on failure after an "ERROR:" line.
+// A switch given twice, /v, /ve and /va together, or a switch the command
+// does not take is invalid syntax, refused before anything is read. Returns
+// the exit status: 0 on success, 1 on failure after an "ERROR:" line, and 1
+// too when the output could not all be written (silently when the reader of
+// a pipe went away).
 int RunRegTool(const std::vector<std::string>& args, reg::Service& service, Console console);
 
 }  // namespace regtool

@@ -1,6 +1,7 @@
 // formautosize-reg: the console registry tool for the program's store, with
 // the command line of the platform's own tool.
 
+#include "tools/OutputBuffer.h"
 #include "tools/RegTool.h"
 
 #include <iostream>
@@ -9,5 +10,8 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return regtool::RunRegTool(args, reg::userRegistry(), {std::cin, std::cout, std::cerr, ::isatty(0) == 1});
+    // Its own buffer over standard output, which knows why a write failed.
+    regtool::OutputBuffer buffer(STDOUT_FILENO);
+    std::ostream out(&buffer);
+    return regtool::RunRegTool(args, reg::userRegistry(), {std::cin, out, std::cerr, ::isatty(0) == 1});
 }

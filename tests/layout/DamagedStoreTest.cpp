@@ -12,6 +12,7 @@
 #include "app/TForm1.h"
 #include "registry/TRegistry.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnprivilegedSpan.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs as an ordinary user for a while: permission bits do not stop root.
-class UnprivilegedSpan {
-public:
-    UnprivilegedSpan()
-    {
-        if (::geteuid() == 0)
-            changed_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~UnprivilegedSpan()
-    {
-        if (changed_) {
-            [[maybe_unused]] const int user = ::seteuid(0);
-            [[maybe_unused]] const int group = ::setegid(0);
-        }
-    }
-    UnprivilegedSpan(const UnprivilegedSpan&) = delete;
-    UnprivilegedSpan& operator=(const UnprivilegedSpan&) = delete;
-
-private:
-    bool changed_ = false;
-};
 
 // A hive with the tree a start writes.
 std::string validHive(const std::string& path)

@@ -7,6 +7,7 @@
 #include "toolkit/TButton.h"
 #include "toolkit/TDBGrid.h"
 #include "toolkit/TStatusBar.h"
+#include "toolkit/qt/QtBridge.h"
 #include "toolkit/qt/QtPeer.h"
 
 #include <QImage>
@@ -68,7 +69,7 @@ TEST_F(FormTest, AControlAtTheFarEndOfItsRangeScrollsWithoutOverflow)
     EXPECT_EQ(far.Left(), INT_MAX - 110);
     far.SetBounds(INT_MAX - 5, INT_MAX - 5, 10, 10);
     EXPECT_EQ(far.Left(), INT_MAX - 5);
-    EXPECT_EQ(toolkit::qt::widgetOf(far)->x(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(toolkit::qt::widgetOf(far)->x(), toolkit::kMaxShownExtent);
 }
 
 TEST_F(FormTest, AStatusBarPaintsPanelsOfAnyWidth)

@@ -4,14 +4,24 @@
 #include "tests/support/EndlessTree.h"
 #include "tests/support/HiveForTest.h"
 #include "tests/support/OtherConnection.h"
+#include "registry/SqliteHive.h"
+#include "tools/OutputBuffer.h"
+#include "tools/RegFile.h"
 #include "tools/RegTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeListing.h"
+#include "tests/support/UnprivilegedSpan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +109,42 @@ private:
     reg::Service& inner_;
 };
 
+// Files this process writes may grow to a few kilobytes and no further for
+// the object's life, as on a disk that is almost full: a write past the
+// limit fails (EFBIG, its signal ignored) and a smaller one still lands.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*signal_)(int) = SIG_DFL;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> folderNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class RegToolTest : public ::testing::Test {
 protected:
     ToolRun tool(const std::vector<std::string>& args, const std::string& answers = "", bool interactive = false)
@@ -182,7 +228,7 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
     // no one writes to, and a file one byte over the limit, its bytes unwritten.
     ASSERT_EQ(::mkfifo(dir_.file("pipe.reg").c_str(), 0600), 0);
     writeFile(dir_.file("huge.reg"), "");
-    ASSERT_EQ(::truncate(dir_.file("huge.reg").c_str(), static_cast<off_t>(regtool::kMaxImportFileBytes + 1)), 0);
+    ASSERT_EQ(::truncate(dir_.file("huge.reg").c_str(), static_cast<off_t>(regtool::kMaxRegFileBytes + 1)), 0);
     std::string deepKey = "HKCU";
     for (int level = 0; level < 10000; ++level)
         deepKey += "\\a";
@@ -418,6 +464,16 @@ TEST_F(RegToolTest, AnOlderOrNarrowFileImportsToo)
     EXPECT_EQ(tree("FasTool"), "[FasTool]\nPath = 2:25482500\nTop = 4:40000000\n");
     ASSERT_EQ(tool({"import", dir_.file("utf8.reg")}).status, 0);
     EXPECT_EQ(tree("FasTool"), "[FasTool]\nPath = 2:25482500\nWidth = 4:81000000\n");
+    // A file written by hand may end without a line break where nothing
+    // can have been cut off: after a key line or a comment.
+    writeFile(dir_.file("bare.reg"), "REGEDIT4\n\n[HKCU\\FasTool]\n\"Top\"=dword:00000041\n[HKCU\\FasTool\\Bare]");
+    writeFile(dir_.file("remark.reg"), "REGEDIT4\r\n[HKCU\\FasTool\\Bare]\r\n\"Left\"=dword:00000007\r\n; the end");
+    ASSERT_EQ(tool({"import", dir_.file("bare.reg")}).status, 0);
+    ASSERT_EQ(tool({"import", dir_.file("remark.reg")}).status, 0);
+    EXPECT_EQ(tree("FasTool"),
+              "[FasTool]\nPath = 2:25482500\nTop = 4:41000000\nWidth = 4:81000000\n"
+              "[FasTool\\Bare]\nLeft = 4:07000000\n");
+    ASSERT_EQ(tool({"delete", "HKCU\\FasTool\\Bare", "/f"}).status, 0);
     // A narrow file's bytes are kept as they are, UTF-8 or not.
     writeFile(dir_.file("bytes.reg"), "REGEDIT4\n\n[HKCU\\FasTool\\k\xFE]\n\"\xFE\"=\"\xED\xA0\x80\"\n");
     ASSERT_EQ(tool({"import", dir_.file("bytes.reg")}).status, 0);
@@ -443,6 +499,13 @@ TEST_F(RegToolTest, AMalformedFileChangesNothing)
         {"an empty file", "", "the file is empty"},
         {"bad hex", header + "\"B\"=hex:01,zz,03\n", "line 5: bad hex data \"zz\""},
         {"a truncated line", header + "\"B\"=hex:01,02,\\\n", "line 5: the value is cut short"},
+        {"a continued line at the end of the file", header + "\"B\"=hex:01,02,\\", "line 5: the value is cut short"},
+        {"a hex list cut within its last line", header + "\"B\"=hex:01,02,0",
+         "line 5: the file ends within this value's line, with no line break after it, as a file cut short does"},
+        {"a wrapped hex list cut", header + "\"B\"=hex:01,02,\\\n  03,0", "line 5: the file ends within this value's"},
+        {"a double word cut", header + "\"B\"=dword:0000004", "line 5: the file ends within this value's line"},
+        {"a UTF-16 file cut within a character", bytes("\xFF\xFE") + wide(header) + "\x41",
+         "the file ends in half a UTF-16 character"},
         {"an unknown type", header + "\"B\"=qword:0000000000000001\n", "line 5: unknown value type \"qword\""},
         {"a bad dword", header + "\"B\"=dword:123456789\n", "line 5: bad dword data"},
         {"an unclosed string", header + "\"B\"=\"open\n", "line 5: a quoted string is not closed"},
@@ -690,6 +753,254 @@ TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
     ASSERT_EQ(runTool(store, {"import", dir_.file("sound.reg")}).status, 0);
     EXPECT_EQ(tree("FasTool\\Keep"), "[FasTool\\Keep]\nAdded = 1:7800\nTop = 4:63000000\n");
     EXPECT_EQ(tree("FasTool\\Gone"), "[FasTool\\Gone] missing\n");
+}
+
+// An export that fails halfway, as on a full disk, leaves the file it was to
+// replace as it was and nothing beside it, and a file cut short as the old
+// way of writing left one is refused whole. An export that succeeds replaces
+// the file a link names and keeps the link and the file's mode, gives a new
+// file the mode the umask leaves, and writes into a pipe as it is.
+TEST_F(RegToolTest, AnExportReplacesTheFileWholeOrNotAtAll)
+{
+    put("FasTool", "Top", Type::DWord, bytes("\x40\0\0\0"));
+    const std::string file = dir_.file("layout.reg");
+    ASSERT_EQ(tool({"export", "HKCU\\FasTool", file}).status, 0);
+    const std::string old = readFile(file);
+    put("FasTool\\Big", "Blob", Type::Binary, std::string(3000, '\x5a'));
+    for (int key = 0; key < 12; ++key)
+        put("FasTool\\Key" + std::to_string(key), "Left", Type::DWord, bytes("\x10\0\0\0"));
+    {
+        const FileSizeLimit nearlyFull(8192);
+        const ToolRun run = tool({"export", "HKCU\\FasTool", file, "/y"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "ERROR: Cannot write \"" + file + "\": " + std::strerror(EFBIG) + ". The file was left as it was.\n");
+    }
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(folderNames(dir_.path()), std::vector<std::string>{"layout.reg"});
+
+    // The tester's file: an export cut within the hex lines of a value.
+    const std::string whole = dir_.file("whole.reg");
+    ASSERT_EQ(tool({"export", "HKCU\\FasTool", whole}).status, 0);
+    const std::string all = readFile(whole);
+    writeFile(dir_.file("cut.reg"), all.substr(0, all.find(wide("\"Blob\"")) + 2000));
+    const std::string before = tree("FasTool");
+    const ToolRun cut = tool({"import", dir_.file("cut.reg")});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("cut short"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("Nothing was imported."), std::string::npos) << cut.err;
+    EXPECT_EQ(tree("FasTool"), before);
+
+    const std::string link = dir_.file("link.reg");
+    std::filesystem::create_symlink("layout.reg", link);
+    ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+    ASSERT_EQ(tool({"export", "HKCU\\FasTool", link, "/y"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(file), all);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    const mode_t mask = ::umask(027);
+    const ToolRun fresh = tool({"export", "HKCU\\FasTool", dir_.file("new.reg")});
+    ::umask(mask);
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    ASSERT_EQ(::stat(dir_.file("new.reg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const std::string fifo = dir_.file("pipe.reg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(tool({"export", "HKCU\\FasTool", fifo, "/y"}).status, 0);
+    std::string piped(all.size() + 1, '\0');
+    piped.resize(static_cast<std::size_t>(std::max<ssize_t>(::read(reader, piped.data(), piped.size()), 0)));
+    ::close(reader);
+    EXPECT_EQ(piped, all);
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(folderNames(dir_.path()),
+              (std::vector<std::string>{"cut.reg", "layout.reg", "link.reg", "new.reg", "pipe.reg", "whole.reg"}));
+}
+
+// Output that cannot be written is an error whichever command printed it: a
+// listing cut short must not pass for the whole tree, nor a lost message
+// for success. A reader that went away is not told so.
+TEST_F(RegToolTest, OutputThatCannotBeWrittenIsAnError)
+{
+    putTwoKeys();
+    writeFile(dir_.file("in.reg"), "REGEDIT4\n\n[HKCU\\FasTool\\In]\n\"A\"=dword:00000001\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"query", "HKCU\\FasTool", "/s"},
+        {"query", "HKCU\\FasTool", "/v", "Top"},
+        {"/?"},
+        {"add", "HKCU\\FasTool", "/v", "New", "/d", "x", "/f"},
+        {"delete", "HKCU\\FasTool", "/v", "New", "/f"},
+        {"export", "HKCU\\FasTool", dir_.file("out.reg"), "/y"},
+        {"import", dir_.file("in.reg")},
+    };
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
+    for (const int fd : {full, ends[1]}) {
+        for (const auto& command : commands) {
+            regtool::OutputBuffer buffer(fd);
+            std::ostream out(&buffer);
+            std::istringstream in;
+            std::ostringstream err;
+            const int status = regtool::RunRegTool(command, hive_.service(), {in, out, err, false});
+            const char* where = fd == full ? "a full disk" : "a closed pipe";
+            EXPECT_EQ(status, 1) << command[0] << " to " << where;
+            EXPECT_EQ(err.str(), fd == full ? "ERROR: Cannot write the output: No space left on device.\n" : "")
+                << command[0] << " to " << where;
+        }
+    }
+    std::signal(SIGPIPE, pipeSignal);
+    ::close(full);
+    ::close(ends[1]);
+}
+
+// What export writes, import reads: a tree whose file would be larger than
+// import takes is refused before a byte is written, and the writer's limit
+// is the reader's to the byte.
+TEST_F(RegToolTest, ExportWritesNoFileLargerThanImportReads)
+{
+    // Each byte is three characters of a hex list, in UTF-16.
+    put("FasTool\\Big", "Blob", Type::Binary, std::string(regtool::kMaxRegFileBytes / 6 + 1, '\x5a'));
+    const std::string file = dir_.file("big.reg");
+    writeFile(file, "x");
+    const ToolRun run = tool({"export", "HKCU\\FasTool", file, "/y"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "ERROR: Cannot export HKEY_CURRENT_USER\\FasTool\\Big: the file would be larger than 64 MiB, the most a "
+              "registry file may hold, so it could not be imported again. Nothing was written.\n");
+    EXPECT_EQ(readFile(file), "x");
+
+    const regtool::RegFile small{{{"FasTool", false, {{"Top", Type::DWord, bytes("\x40\0\0\0")}}}}};
+    const std::size_t size = regtool::WriteRegFile(small).size();
+    EXPECT_EQ(regtool::WriteRegFile(small, size).size(), size);
+    EXPECT_THROW(regtool::WriteRegFile(small, size - 1), regtool::RegWriteError);
+}
+
+// As the platform's tool does, a switch given twice, two that exclude each
+// other, or one the command does not take, is invalid syntax, not the last
+// one taken; and nothing is read or changed.
+TEST_F(RegToolTest, ASwitchGivenTwiceOrWhereItDoesNotBelongIsInvalidSyntax)
+{
+    put("FasTool", "Top", Type::DWord, bytes("\x40\0\0\0"));
+    put("FasTool", "Left", Type::DWord, bytes("\x10\0\0\0"));
+    const std::string file = dir_.file("never.reg");
+    writeFile(dir_.file("in.reg"), "REGEDIT4\n\n[HKCU\\FasTool]\n\"Top\"=dword:00000001\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::string key = "HKCU\\FasTool";
+    const Case cases[] = {
+        {{"add", key, "/v", "Top", "/v", "Left", "/t", "REG_DWORD", "/d", "1", "/f"}, "/v is given twice"},
+        {{"add", key, "/v", "Top", "-V", "Top", "/t", "REG_DWORD", "/d", "1", "/f"}, "/v is given twice"},
+        {{"add", key, "/v", "Top", "/t", "REG_DWORD", "/d", "1", "/d", "2", "/f"}, "/d is given twice"},
+        {{"add", key, "/v", "Top", "/t", "REG_DWORD", "/t", "REG_SZ", "/d", "1", "/f"}, "/t is given twice"},
+        {{"add", key, "/v", "Top", "/t", "REG_DWORD", "/d", "1", "/f", "/F"}, "/f is given twice"},
+        {{"add", key, "/ve", "/v", "Top", "/d", "1", "/f"}, "/ve and /v cannot be given together"},
+        {{"add", key, "/v", "Top", "/t", "REG_DWORD", "/d", "1", "/s", "/f"}, "add does not take /s"},
+        {{"delete", key, "/va", "/v", "Top", "/f"}, "/va and /v cannot be given together"},
+        {{"delete", key, "/v", "Top", "/ve", "/f"}, "/v and /ve cannot be given together"},
+        {{"delete", key, "/v", "Top", "/y"}, "delete does not take /y"},
+        {{"delete", key, "/t", "REG_SZ", "/f"}, "delete does not take /t"},
+        {{"query", key, "/s", "/s"}, "/s is given twice"},
+        {{"query", key, "/va"}, "query does not take /va"},
+        {{"query", key, "/v", "Top", "/f"}, "query does not take /f"},
+        {{"export", key, file, "/f"}, "export does not take /f"},
+        {{"export", key, file, "/y", "/y"}, "/y is given twice"},
+        {{"import", dir_.file("in.reg"), "/f"}, "import does not take /f"},
+    };
+    const std::string before = tree("FasTool");
+    for (const Case& c : cases) {
+        const ToolRun run = tool(c.args);
+        std::string line;
+        for (const auto& arg : c.args)
+            line += arg + " ";
+        EXPECT_EQ(run.status, 1) << line;
+        EXPECT_EQ(run.out, "") << line;
+        EXPECT_EQ(run.err,
+                  "ERROR: Invalid syntax: " + std::string(c.message) + ". Type \"formautosize-reg /?\" for usage.\n")
+            << line;
+        EXPECT_EQ(tree("FasTool"), before) << line;
+        EXPECT_FALSE(std::filesystem::exists(file)) << line;
+    }
+}
+
+// A hive file the user may only read: each command that would change it
+// fails and says that nothing changed, which is so, as the file is byte for
+// byte as it was. Run as nobody, for the file's mode binds root nowhere.
+TEST_F(RegToolTest, ACommandOnAReadOnlyHiveSaysThatNothingChanged)
+{
+    TempDir home;
+    ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
+    const std::string folder = home.file("state");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    const std::string path = folder + "/registry.db";
+    const std::string changes = home.file("changes.reg");
+    writeFile(changes, "REGEDIT4\n\n[HKCU\\FasTool\\Keep]\n\"Top\"=dword:00000001\n[-HKCU\\FasTool\\Keep]\n");
+    const UnprivilegedSpan unprivileged;
+    {
+        reg::SqliteHive writable(path);
+        ASSERT_EQ(runTool(writable, {"add", "HKCU\\FasTool\\Keep\\Deep", "/v", "Top", "/t", "REG_DWORD", "/f"}).status,
+                  0);
+        ASSERT_EQ(runTool(writable, {"add", "HKCU\\FasTool\\Keep", "/v", "Left", "/d", "x", "/f"}).status, 0);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    const std::string before = readFile(path);
+    ASSERT_FALSE(before.empty());
+    reg::SqliteHive hive(path);
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", "HKCU\\FasTool", "/f"},
+        {"delete", "HKCU\\FasTool\\Keep", "/va", "/f"},
+        {"delete", "HKCU\\FasTool\\Keep\\Deep", "/v", "Top", "/f"},
+        {"add", "HKCU\\FasTool\\Keep", "/v", "Left", "/d", "y", "/f"},
+        {"add", "HKCU\\FasTool\\New", "/f"},
+        {"import", changes},
+    };
+    for (const auto& command : commands) {
+        const ToolRun run = runTool(hive, command);
+        EXPECT_EQ(run.status, 1) << command[0];
+        EXPECT_NE(run.err.find("the registry file cannot be written"), std::string::npos) << run.err;
+        const char* nothing = command[0] == "import" ? "Nothing was imported.\n" : "Nothing was changed.\n";
+        EXPECT_EQ(run.err.size() - run.err.rfind(nothing), std::strlen(nothing)) << run.err;
+        EXPECT_EQ(run.err.find("remain"), std::string::npos) << run.err;
+        EXPECT_TRUE(readFile(path) == before) << command[0] << ": the hive file changed";
+    }
+}
+
+// An export written over the hive itself would destroy the store: it is
+// refused however the path reaches the file, or one of the files SQLite
+// keeps beside it, and the store is untouched.
+TEST_F(RegToolTest, AnExportOverTheHiveItselfIsRefused)
+{
+    putTwoKeys();
+    const std::string before = readFile(hive_.path());
+    const std::string folder = hive_.path().substr(0, hive_.path().rfind('/'));
+    std::filesystem::create_symlink(hive_.path(), dir_.file("link.reg"));
+    std::filesystem::create_hard_link(hive_.path(), dir_.file("hard.reg"));
+    const std::string targets[] = {hive_.path(), dir_.file("link.reg"), dir_.file("hard.reg"),
+                                   folder + "/./registry.db", hive_.path() + "-journal"};
+    for (const std::string& target : targets) {
+        const ToolRun run = tool({"export", "HKCU\\FasTool", target, "/y"});
+        EXPECT_EQ(run.status, 1) << target;
+        EXPECT_EQ(run.err, "ERROR: Cannot write \"" + target +
+                               "\": it is the registry's own file, which the export would destroy. Nothing was "
+                               "written.\n");
+        EXPECT_TRUE(readFile(hive_.path()) == before) << target << ": the hive file changed";
+    }
+    EXPECT_FALSE(std::filesystem::exists(hive_.path() + "-journal"));
+    const ToolRun query = tool({"query", "HKCU\\FasTool", "/s"});
+    EXPECT_EQ(query.status, 0) << query.err;
 }
 
 }  // namespace
