@@ -49,6 +49,9 @@ public:
     struct Current {
         std::shared_ptr<Node> node;
         bool writable;
+        // The root's own predefined handle, which the platform hands back
+        // for an open of no path at it, whatever rights were asked for.
+        bool predefined = false;
     };
 
     // The key a path names, from the current key or the root.
@@ -99,6 +102,15 @@ public:
         }
         kill(*node);
         return true;
+    }
+
+    // Whether opening a path gives the root's predefined handle: an open of
+    // no path at that handle does, where a key made there gives a new one.
+    bool givesPredefined(const std::string& path, bool makes) const
+    {
+        if (makes || !names(path).empty())
+            return false;
+        return (!path.empty() && path[0] == '\\') || !current || current->predefined;
     }
 
     std::optional<Current> current;
@@ -231,8 +243,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto node = !reachable(where)              ? nullptr
                         : canCreate && !where.empty() ? model.make(where)
                                                       : model.find(where);
-            if (node)
-                model.current = Model::Current{node, !readOnly};
+            if (node) {
+                const bool predefined = model.givesPredefined(where, canCreate && !where.empty());
+                model.current = Model::Current{node, !readOnly || predefined, predefined};
+            }
             expected = node ? "opened" : "not";
             break;
         }
