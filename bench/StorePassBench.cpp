@@ -1,9 +1,12 @@
 // Times the store's share of a re-layout pass on one store, without a
 // benchmark library, so that the same program builds natively (SQLite hive,
 // on a file or in memory) and for Windows (the system registry, under Wine):
-//   store_pass_bench [memory|map|sqlite] [PASSES]
+//   store_pass_bench [memory|map|sqlite|crowded KEYS] [PASSES]
 // prints one line of JSON with the median and the 10th and 90th percentiles
-// of a pass in microseconds. `map` makes the same opens and reads in plain
+// of a pass in microseconds. `crowded` puts KEYS keys beside the records, in
+// the hive file, and has another connection write one value before each
+// pass, as the registry tool or another copy of the program would: what a
+// pass costs then must not grow with the rest of the hive. `map` makes the same opens and reads in plain
 // in-memory maps: the floor of any store. `sqlite` reads the same rows of
 // the hive file with bare SQLite statements, in one read transaction and
 // with no work of the hive's own: the floor of a store kept in that file.
@@ -31,17 +34,21 @@
 
 namespace {
 
-// Times `passes` runs of `pass` after a warm-up and prints the line of JSON.
-template <typename Pass>
-void measure(const char* store, int passes, Pass pass)
+// Times `passes` runs of `pass` after a warm-up and prints the line of JSON;
+// `before` runs ahead of each pass, untimed.
+template <typename Pass, typename Before = void (*)()>
+void measure(const char* store, int passes, Pass pass, Before before = [] {})
 {
     std::int64_t sum = 0;
     int reads = 0;
-    for (int i = 0; i < std::min(passes, 50); ++i)
+    for (int i = 0; i < std::min(passes, 50); ++i) {
+        before();
         reads = pass(sum);
+    }
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(passes));
     for (int i = 0; i < passes; ++i) {
+        before();
         const auto start = std::chrono::steady_clock::now();
         reads = pass(sum);
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
@@ -122,6 +129,23 @@ private:
     sqlite3_stmt* values_ = nullptr;
     std::vector<std::vector<std::string>> paths_;
 };
+
+// Puts `count` keys beneath a key of their own beside the records, in one
+// statement: the bench needs the rows, not the calls that would make them.
+void crowd(reg::Service& hive, const std::string& path, long long count)
+{
+    TRegistry(hive).CreateKey("Elsewhere");
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                            std::to_string(count) +
+                            ") INSERT INTO keys(parent, name, fold, written) SELECT (SELECT id FROM keys WHERE "
+                            "parent = 1 AND fold = '" +
+                            reg::foldName("Elsewhere") + "'), i, i, 0 FROM n";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "store_pass_bench: %s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+}
 #endif
 
 }  // namespace
@@ -131,10 +155,13 @@ int main(int argc, char** argv)
     bool memory = false;
     bool map = false;
     bool bare = false;
+    long long crowded = 0;
     int passes = 2000;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "memory")
+        if (arg == "crowded" && i + 1 < argc)
+            crowded = std::max(1LL, std::atoll(argv[++i]));
+        else if (arg == "memory")
             memory = true;
         else if (arg == "map")
             map = true;
@@ -154,6 +181,7 @@ int main(int argc, char** argv)
     auto service = std::make_unique<reg::Win32Registry>();
     (void)memory;
     (void)bare;
+    (void)crowded;
 #else
     char folder[] = "/tmp/fas-bench-XXXXXX";
     if (!::mkdtemp(folder))
@@ -164,7 +192,19 @@ int main(int argc, char** argv)
 #endif
     bench::writeTree(*service);
 #ifndef _WIN32
-    if (bare && !memory) {
+    if (crowded && !memory) {
+        const std::string path = std::string(folder) + "/registry.db";
+        crowd(*service, path, crowded);
+        reg::SqliteHive other(path);
+        std::uint32_t written = 0;
+        measure("hive file, crowded, written by another", passes,
+                [&](std::int64_t& sum) { return bench::readPass(*service, sum); },
+                [&] {
+                    TRegistry writer(other);
+                    writer.OpenKey("Elsewhere", false);
+                    writer.WriteInteger("Written", static_cast<std::int32_t>(++written));
+                });
+    } else if (bare && !memory) {
         // The hive's own connection stays open, as it would in the program.
         BareSqlitePass pass(std::string(folder) + "/registry.db");
         measure("bare SQLite", passes, [&](std::int64_t& sum) { return pass(sum); });

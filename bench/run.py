@@ -28,13 +28,16 @@ def run_json(command, env=None):
     return [json.loads(line) for line in output.splitlines() if line.startswith("{")]
 
 
-def store_pass(build, win64, passes):
+def store_pass(build, win64, passes, crowded_keys):
     """The store's share of a pass on the hive file, in memory, and under Wine."""
     program = os.path.join(build, "bench", "store_pass_bench")
     rows = {"hive file": run_json([program, str(passes)])[0],
             "in-memory hive": run_json([program, "memory", str(passes)])[0],
             "plain map": run_json([program, "map", str(passes)])[0],
             "bare SQLite": run_json([program, "sqlite", str(passes)])[0]}
+    # The same pass in a hive of a million keys more, each pass after another
+    # connection's write: the whole hive is not read again.
+    rows["crowded hive file"] = run_json([program, "crowded", str(crowded_keys), str(max(passes // 10, 1))])[0]
     windows = os.path.join(win64, "bench", "store_pass_bench.exe")
     runner = os.path.join(ROOT, "tests", "wine", "run-under-wine.sh")
     if os.path.exists(windows) and os.path.exists("/usr/lib/wine/wine64"):
@@ -311,7 +314,9 @@ def size_change_to_frame(build, changes):
     import xsession
 
     programs = (("program", os.path.join(build, "app", "formautosize"), "Form1"),
+                ("out-of-range records", os.path.join(build, "app", "formautosize"), "Form1"),
                 ("bare window", os.path.join(build, "bench", "bare_window"), "BareWindow"))
+    tool = os.path.join(build, "tools", "formautosize-reg")
     home = tempfile.mkdtemp(prefix="fas-bench-")
     server, name = xsession.start_xvfb()
     figures = {}
@@ -327,9 +332,19 @@ def size_change_to_frame(build, changes):
                     # Room on the screen for the larger size and its frame.
                     window.configure(x=0, y=0)
                     conn.sync()
+                    if label == "out-of-range records":
+                        # A huge button and a huge grid column with a huge
+                        # title, which Qt's style would paint through
+                        # pixmaps of their whole size.
+                        for key, value in (("Button1", "Width"), ("DBGrid1\\Columns", "Width0"),
+                                           ("DBGrid1\\Columns", "TitleFontHeight0")):
+                            subprocess.run([tool, "add", "HKCU\\FormAutoSize\\" + key, "/v", value, "/t",
+                                            "REG_DWORD", "/d", "0x7fffffff", "/f"], env=env, check=True,
+                                           capture_output=True)
                     for size in SIZES:
                         figures[(label, size)] = repaint_latencies(conn, window, *size, changes,
                                                                    warm_up=min(10, changes))
+                    figures[(label, "peak MB")] = peak_memory(app.pid)
         finally:
             manager.kill()
             manager.wait()
@@ -339,6 +354,12 @@ def size_change_to_frame(build, changes):
         server.wait()
         shutil.rmtree(home, ignore_errors=True)
     return figures
+
+
+def peak_memory(pid):
+    """The peak resident size of a running process, in MB."""
+    with open("/proc/%d/status" % pid) as f:
+        return next(int(line.split()[1]) / 1024 for line in f if line.startswith("VmHWM:"))
 
 
 def spread(values):
@@ -365,7 +386,8 @@ def main():
     parser.add_argument("--win64", default=os.path.join(ROOT, "build-win64"))
     options = parser.parse_args()
 
-    stores = store_pass(options.build, options.win64, 20 if options.quick else 4000)
+    crowded_keys = 10000 if options.quick else 1000000
+    stores = store_pass(options.build, options.win64, 20 if options.quick else 4000, crowded_keys)
     window = layout(options.build, options.quick)
     growth = store_growth(options.build, options.quick)
     startups, peaks = startup_and_memory(options.build, 1 if options.quick else 15)
@@ -387,6 +409,11 @@ def main():
     rows.append(("store pass, in-memory hive", fmt(memory),
                  "%s – %s" % (fmt(stores["in-memory hive"]["p10_us"]), fmt(stores["in-memory hive"]["p90_us"])),
                  "%.0f× the floor" % (memory / floor), ""))
+    crowded = stores["crowded hive file"]["median_us"]
+    rows.append(("store pass after another program's write, %s keys elsewhere" % format(crowded_keys, ","),
+                 fmt(crowded),
+                 "%s – %s" % (fmt(stores["crowded hive file"]["p10_us"]), fmt(stores["crowded hive file"]["p90_us"])),
+                 "%.2f× the hive file's pass" % (crowded / hive), goal(crowded <= 100000, "≤ 100 ms")))
     rows.append(("the same opens and reads in plain maps (floor)", fmt(floor),
                  "%s – %s" % (fmt(stores["plain map"]["p10_us"]), fmt(stores["plain map"]["p90_us"])), "", ""))
     # What SQLite alone spends on the same rows of the hive file, with none of
@@ -472,8 +499,17 @@ def main():
                      "%.2f× the bare window" % (statistics.median(frame) / statistics.median(floor)),
                      goal(statistics.median(frame) <= limit, "≤ 4 ms") if limit else ""))
         rows.append(("the same, to its last repaint", fmt(statistics.median(last)), spread(last), "", ""))
+        hostile = [change[1] * 1e6 for change in frames[("out-of-range records", (width, height))]]
+        rows.append(("the same, a button and a grid column 2³¹−1 wide", fmt(statistics.median(hostile)),
+                     spread(hostile), "%.2f× the program's" % (statistics.median(hostile) / statistics.median(frame)),
+                     goal(statistics.median(hostile) <= 100000, "≤ 100 ms")))
         rows.append(("the same, bare Qt window", fmt(statistics.median(floor)), spread(floor),
                      "the resize notice after %s" % fmt(notice), ""))
+
+    # Against the program with its own records, through the same changes.
+    grown = frames[("out-of-range records", "peak MB")] - frames[("program", "peak MB")]
+    rows.append(("peak memory over those size changes, beyond the program's own", "%.1f MB" % grown, "", "",
+                 goal(grown <= 20, "≤ 20 MB")))
 
     print("| measurement | median | spread | ratio | goal |")
     print("|---|---|---|---|---|")
