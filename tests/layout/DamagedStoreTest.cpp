@@ -98,7 +98,16 @@ TEST(DamagedStore, TheWindowOpensAndSaysTheStoreFailedAndTheFileIsLeftAlone)
         ::chmod(folder.c_str(), 0700);
         std::filesystem::remove_all(path);
         c.damage();
-        const std::string before = std::filesystem::is_directory(path) ? "folder" : readFile(path);
+        // What the damage left, read even where it made the file unreadable
+        // to the ordinary user the suite may run as.
+        std::string before = "folder";
+        if (!std::filesystem::is_directory(path)) {
+            struct stat st {};
+            ::stat(path.c_str(), &st);
+            ::chmod(path.c_str(), 0600);
+            before = readFile(path);
+            ::chmod(path.c_str(), st.st_mode & 07777);
+        }
         const std::string unreached = c.fileKept ? "" : unreachableKeyRows(path);
         errorBoxes().clear();
         {
