@@ -19,6 +19,10 @@ packages=(
     xvfb xauth python3 python3-xlib
     # a real window manager for the end-to-end tests and the drag benchmark
     openbox
+    # the program as a Wayland client, which users of GNOME's and KDE's
+    # desktops run it as: Qt's Wayland plugin, and GNOME's compositor nested
+    # on Xvfb with a session bus of its own, driven with xdotool
+    qt6-wayland mutter dbus xdotool
     # checking what a user installs: the desktop entry, the AppStream
     # metadata and the Debian package (dpkg-shlibdeps finds its libraries)
     desktop-file-utils appstream dpkg-dev file

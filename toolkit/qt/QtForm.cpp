@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 
 namespace toolkit::qt {
@@ -102,13 +103,16 @@ public:
     {
         frameExtents_ =
             X11FrameExtents::Attach(window_, [this](const TFrameMetrics& frame) { form_.FrameChanged(frame); });
-        if (!frameExtents_)
-            return std::nullopt;
-        return frameExtents_->Request(kFrameAnswerWait);
+        if (frameExtents_)
+            return frameExtents_->Request(kFrameAnswerWait);
+        return DecorationMargins();
     }
     std::optional<TFrameMetrics> ShownFrame() const override
     {
-        if (frameExtents_ || !window_.isVisible())
+        // The widget hears that it is shown before its platform window is,
+        // and on Wayland Qt makes its decorations only then.
+        const QWindow* handle = window_.windowHandle();
+        if (frameExtents_ || !window_.isVisible() || !handle || !handle->isVisible())
             return std::nullopt;
         const QRect outer = window_.frameGeometry();
         const QRect inner = window_.geometry();
@@ -152,6 +156,23 @@ public:
     void Later(std::function<void()> work) override { QTimer::singleShot(0, &window_, std::move(work)); }
 
 private:
+    // On Wayland the frame is Qt's own decorations where the compositor
+    // draws none, and Qt makes them only when a window is shown. A window
+    // of the same kind is shown and hidden again at once to learn their
+    // margins: it never gets a picture, so the compositor never maps it.
+    std::optional<TFrameMetrics> DecorationMargins()
+    {
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            return std::nullopt;
+        QWindow probe;
+        probe.setFlags(window_.windowFlags());
+        probe.resize(window_.size());
+        probe.setVisible(true);
+        const QMargins margins = probe.frameMargins();
+        probe.setVisible(false);
+        return TFrameMetrics{margins.left(), margins.top(), margins.right(), margins.bottom()};
+    }
+
     FormWindow window_;
     TForm& form_;
     QScrollArea* scroller_ = nullptr;

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""The real program as a Wayland client of GNOME's compositor, Mutter, run
+nested on a private Xvfb. Mutter draws no decorations: Qt draws its own, and
+the window's outer size must count them from its first frame, as the
+records must describe the client area inside them.
+
+    wayland_test.py PATH_TO_FORMAUTOSIZE
+
+The window's size as the compositor sees it is read from the program's own
+Wayland requests (WAYLAND_DEBUG=client): xdg_surface.set_window_geometry
+gives it, decorations included."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from Xlib import X, display as xdisplay
+
+import xsession
+from xsession import program_environment, records, start_xvfb, wait_for
+
+PROGRAM = None
+SOCKET = "fas-wayland"
+# Qt 6.4's own decorations, where the compositor draws none: 3 pixels at the
+# sides and the bottom, and a title 30 pixels high.
+QT_DECORATIONS = (3, 30, 3, 3)
+
+
+class Mutter:
+    """Mutter nested on a private Xvfb, with a session bus of its own."""
+
+    def __init__(self):
+        self.home = tempfile.mkdtemp(prefix="fas-wayland-")
+        self.server, self.display = start_xvfb()
+        self.runtime = os.path.join(self.home, "run")
+        os.makedirs(self.runtime, mode=0o700)
+        env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime, HOME=self.home,
+                   MUTTER_DEBUG_DUMMY_MODE_SPECS="1800x1100")
+        env.pop("WAYLAND_DISPLAY", None)
+        self.log = open(os.path.join(self.home, "mutter.log"), "wb")
+        self.compositor = subprocess.Popen(
+            ["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--no-x11",
+             "--wayland-display=" + SOCKET], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: os.path.exists(os.path.join(self.runtime, SOCKET)), "Mutter did not start", 30)
+        self.conn = xdisplay.Display(self.display)
+        self.width, self.height = 1800, 1100
+
+    def picture(self):
+        """Mutter's output as its window on the Xvfb shows it, a row of bytes
+        a line."""
+        data = self.conn.screen().root.get_image(0, 0, self.width, self.height, X.ZPixmap, 0xFFFFFFFF).data
+        stride = len(data) // self.height
+        return [data[y * stride:(y + 1) * stride] for y in range(self.height)]
+
+    def point_away(self):
+        """The pointer to the output's far corner, off every window: Mutter
+        draws it into its output."""
+        subprocess.run(["xdotool", "mousemove", str(self.width - 1), str(self.height - 1)],
+                       env=dict(os.environ, DISPLAY=self.display), check=True)
+
+    def drag(self, start, end):
+        """A drag with the first button, as a hand on the mouse makes one."""
+        env = dict(os.environ, DISPLAY=self.display)
+        for args in (["mousemove", str(start[0]), str(start[1])], ["mousedown", "1"],
+                     ["mousemove", str((start[0] + end[0]) // 2 + 1), str((start[1] + end[1]) // 2 + 1)],
+                     ["mousemove", str(end[0]), str(end[1])], ["mouseup", "1"]):
+            subprocess.run(["xdotool", *args], env=env, check=True)
+            time.sleep(0.2)
+
+    def program_environment(self, name):
+        env = program_environment(os.path.join(self.home, name))
+        env.update(WAYLAND_DISPLAY=SOCKET, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="wayland",
+                   WAYLAND_DEBUG="client")
+        return env
+
+    def close(self):
+        self.conn.close()
+        self.compositor.terminate()
+        try:
+            self.compositor.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.compositor.kill()
+            self.compositor.wait()
+        self.log.close()
+        self.server.kill()
+        self.server.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def window_geometries(log_path, title):
+    """Every size the program gave the toplevel titled `title`, in order."""
+    with open(log_path, "rb") as f:
+        text = f.read().decode("utf-8", "replace")
+    toplevel_of = dict(re.findall(r"xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\)", text))
+    titled = set(re.findall(r"xdg_toplevel@(\d+)\.set_title\(\"%s\"\)" % re.escape(title), text))
+    surfaces = {surface for surface, toplevel in toplevel_of.items() if toplevel in titled}
+    return [(int(w), int(h)) for surface, w, h in
+            re.findall(r"xdg_surface@(\d+)\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", text)
+            if surface in surfaces]
+
+
+# Bytes of a light channel, as '1', and of a dark one, as '0'.
+LIGHT = bytes(b"1"[0] if value >= 0xb0 else b"0"[0] for value in range(256))
+
+
+def window_area(picture):
+    """The rectangle (left, top, right, bottom; right and bottom outside) of
+    the rows of light pixels, a window and its decorations, on Mutter's blue
+    background, which has none."""
+    found = None
+    for y, row in enumerate(picture):
+        # Pixels are blue, green, red and a fourth byte.
+        light = int(row[0::4].translate(LIGHT) or b"0", 2) & int(row[1::4].translate(LIGHT) or b"0", 2) & int(
+            row[2::4].translate(LIGHT) or b"0", 2)
+        # The pointer, which Mutter draws into its output, is a few pixels.
+        if bin(light).count("1") < 100:
+            continue
+        width = len(row) // 4
+        left = width - light.bit_length()
+        right = width - ((light & -light).bit_length() - 1)
+        found = (left, y, right, y + 1) if found is None else (
+            min(found[0], left), found[1], max(found[2], right), y + 1)
+    return found
+
+
+def settled(picture):
+    """A picture once two readings a little apart agree."""
+    previous = None
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        current = picture()
+        if current == previous:
+            return current
+        previous = current
+        time.sleep(0.3)
+    raise AssertionError("the screen never stopped changing")
+
+
+class WaylandTest(unittest.TestCase):
+    def setUp(self):
+        self.mutter = Mutter()
+        self.addCleanup(self.mutter.close)
+
+    def test_the_window_counts_qt_s_decorations_from_its_first_frame(self):
+        env = self.mutter.program_environment("first-frame")
+        log_path = os.path.join(self.mutter.home, "program.log")
+        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+        with open(log_path, "wb") as log:
+            app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
+        try:
+            wait_for(lambda: len(window_geometries(log_path, "Form1")) >= 2, "the window was never sized", 30)
+            # Long enough for a late change of size to show.
+            time.sleep(1)
+            self.assertIsNone(app.poll(), "the program ended")
+            sizes = window_geometries(log_path, "Form1")
+            self.assertEqual(set(sizes), {(800, 600)}, "the window's outer sizes, in order: %s" % sizes)
+            left, top, right, bottom = QT_DECORATIONS
+            client = (800 - left - right, 600 - top - bottom)
+            _, values = records(hive)
+            bar = {name: value for (key, name), value in values.items() if key == "StatusBar1"}
+            # The status bar lies along the client area's bottom edge.
+            self.assertEqual((bar["Width"], bar["Top"] + bar["Height"]), client, bar)
+
+            # On the screen too: the window and its decorations, 800 by 600.
+            wait_for(lambda: (window_area(self.mutter.picture()) or (0, 0, 0, 0))[2] > 100, "no window shown", 20)
+            self.mutter.point_away()
+            first = settled(self.mutter.picture)
+            left, top, right, bottom = window_area(first)
+            self.assertEqual((right - left, bottom - top), (800, 600))
+            # A drag of the corner by a pixel and back gives the first picture
+            # again: the reference size is the outer size the window has.
+            self.mutter.drag((right - 2, bottom - 2), (right - 1, bottom - 1))
+            wait_for(lambda: window_geometries(log_path, "Form1")[-1] == (801, 601), "the drag did not resize", 10)
+            self.mutter.drag((right - 1, bottom - 1), (right - 2, bottom - 2))
+            wait_for(lambda: window_geometries(log_path, "Form1")[-1] == (800, 600), "the drag back did not", 10)
+            self.mutter.point_away()
+            again = settled(self.mutter.picture)
+            differing = [y for y in range(top, bottom) if again[y][4 * left:4 * right] != first[y][4 * left:4 * right]]
+            self.assertEqual(differing, [], "rows of the window that differ after a drag there and back")
+        finally:
+            app.kill()
+            app.wait()
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    xsession.main()
