@@ -64,15 +64,7 @@ class Desktop:
 
     def settled_picture(self, window):
         """The window's picture once two readings a little apart agree."""
-        previous = None
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            picture = client_picture(self.conn, window)
-            if picture == previous:
-                return picture
-            previous = picture
-            time.sleep(0.25)
-        raise AssertionError("the window never stopped changing")
+        return xsession.settled(lambda: client_picture(self.conn, window))
 
 
 class DesktopTest(unittest.TestCase):

@@ -22,7 +22,7 @@ import unittest
 from Xlib import X, display as xdisplay
 
 import xsession
-from xsession import program_environment, records, start_xvfb, wait_for
+from xsession import program_environment, records, settled, start_xvfb, wait_for
 
 PROGRAM = None
 SOCKET = "fas-wayland"
@@ -128,19 +128,6 @@ def window_area(picture):
     return found
 
 
-def settled(picture):
-    """A picture once two readings a little apart agree."""
-    previous = None
-    deadline = time.time() + 10
-    while time.time() < deadline:
-        current = picture()
-        if current == previous:
-            return current
-        previous = current
-        time.sleep(0.3)
-    raise AssertionError("the screen never stopped changing")
-
-
 class WaylandTest(unittest.TestCase):
     def setUp(self):
         self.mutter = Mutter()
@@ -169,7 +156,7 @@ class WaylandTest(unittest.TestCase):
             # On the screen too: the window and its decorations, 800 by 600.
             wait_for(lambda: (window_area(self.mutter.picture()) or (0, 0, 0, 0))[2] > 100, "no window shown", 20)
             self.mutter.point_away()
-            first = settled(self.mutter.picture)
+            first = settled(self.mutter.picture, "the screen never stopped changing")
             left, top, right, bottom = window_area(first)
             self.assertEqual((right - left, bottom - top), (800, 600))
             # A drag of the corner by a pixel and back gives the first picture
@@ -179,7 +166,7 @@ class WaylandTest(unittest.TestCase):
             self.mutter.drag((right - 1, bottom - 1), (right - 2, bottom - 2))
             wait_for(lambda: window_geometries(log_path, "Form1")[-1] == (800, 600), "the drag back did not", 10)
             self.mutter.point_away()
-            again = settled(self.mutter.picture)
+            again = settled(self.mutter.picture, "the screen never stopped changing")
             differing = [y for y in range(top, bottom) if again[y][4 * left:4 * right] != first[y][4 * left:4 * right]]
             self.assertEqual(differing, [], "rows of the window that differ after a drag there and back")
         finally:

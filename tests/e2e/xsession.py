@@ -278,6 +278,19 @@ def wait_for(condition, what, timeout=10):
         time.sleep(0.05)
 
 
+def settled(read, what="the window never stopped changing"):
+    """What `read` gives once two readings a little apart agree."""
+    previous = None
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        current = read()
+        if current == previous:
+            return current
+        previous = current
+        time.sleep(0.25)
+    raise AssertionError(what)
+
+
 def scaled(current, value, reference):
     """current * value / reference, truncated toward zero."""
     product = current * value
