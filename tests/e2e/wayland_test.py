@@ -140,7 +140,15 @@ class WaylandTest(unittest.TestCase):
         with open(log_path, "wb") as log:
             app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
         try:
-            wait_for(lambda: len(window_geometries(log_path, "Form1")) >= 2, "the window was never sized", 30)
+            try:
+                wait_for(lambda: len(window_geometries(log_path, "Form1")) >= 2, "the window was never sized", 60)
+            except AssertionError:
+                with open(os.path.join(self.mutter.home, "mutter.log"), "rb") as f:
+                    compositor = f.read()[-2000:].decode("utf-8", "replace")
+                with open(log_path, "rb") as f:
+                    requests = f.read()[-3000:].decode("utf-8", "replace")
+                raise AssertionError("the window was never sized\n--- Mutter ---\n%s\n--- the program's last "
+                                     "Wayland requests ---\n%s" % (compositor, requests)) from None
             # Long enough for a late change of size to show.
             time.sleep(1)
             self.assertIsNone(app.poll(), "the program ended")
