@@ -92,16 +92,12 @@ class Mutter:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
-def window_geometries(log_path, title):
-    """Every size the program gave the toplevel titled `title`, in order."""
+def window_geometries(log_path):
+    """Every size the program gave a window, in order, as it asked the
+    compositor (the window of the decorations' probe is never given one)."""
     with open(log_path, "rb") as f:
         text = f.read().decode("utf-8", "replace")
-    toplevel_of = dict(re.findall(r"xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\)", text))
-    titled = set(re.findall(r"xdg_toplevel@(\d+)\.set_title\(\"%s\"\)" % re.escape(title), text))
-    surfaces = {surface for surface, toplevel in toplevel_of.items() if toplevel in titled}
-    return [(int(w), int(h)) for surface, w, h in
-            re.findall(r"xdg_surface@(\d+)\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", text)
-            if surface in surfaces]
+    return [(int(w), int(h)) for w, h in re.findall(r"\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", text)]
 
 
 # Bytes of a light channel, as '1', and of a dark one, as '0'.
@@ -140,39 +136,38 @@ class WaylandTest(unittest.TestCase):
         with open(log_path, "wb") as log:
             app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
         try:
-            try:
-                wait_for(lambda: len(window_geometries(log_path, "Form1")) >= 2, "the window was never sized", 60)
-            except AssertionError:
-                with open(os.path.join(self.mutter.home, "mutter.log"), "rb") as f:
-                    compositor = f.read()[-2000:].decode("utf-8", "replace")
-                with open(log_path, "rb") as f:
-                    requests = f.read()[-3000:].decode("utf-8", "replace")
-                raise AssertionError("the window was never sized\n--- Mutter ---\n%s\n--- the program's last "
-                                     "Wayland requests ---\n%s" % (compositor, requests)) from None
-            # Long enough for a late change of size to show.
-            time.sleep(1)
-            self.assertIsNone(app.poll(), "the program ended")
-            sizes = window_geometries(log_path, "Form1")
+            def shown_size():
+                # The pointer, which Mutter draws into its output, off it.
+                self.mutter.point_away()
+                area = window_area(self.mutter.picture())
+                return (area[2] - area[0], area[3] - area[1]) if area else None
+
+            # On the screen, the window and its decorations, 800 by 600.
+            wait_for(lambda: (shown_size() or (0, 0))[0] > 100, "no window shown", 60)
+            self.mutter.point_away()
+            first = settled(self.mutter.picture, "the screen never stopped changing")
+            left, top, right, bottom = window_area(first)
+            self.assertEqual((right - left, bottom - top), (800, 600))
+            # And so from its first frame: every size the program asked for.
+            # (Qt's Wayland thread writes its debug lines too, so a line may
+            # be cut by another and go unread; none may say another size.)
+            sizes = window_geometries(log_path)
+            self.assertTrue(sizes, "no window geometry read")
             self.assertEqual(set(sizes), {(800, 600)}, "the window's outer sizes, in order: %s" % sizes)
-            left, top, right, bottom = QT_DECORATIONS
-            client = (800 - left - right, 600 - top - bottom)
+            self.assertIsNone(app.poll(), "the program ended")
+            decoration_left, decoration_top, decoration_right, decoration_bottom = QT_DECORATIONS
+            client = (800 - decoration_left - decoration_right, 600 - decoration_top - decoration_bottom)
             _, values = records(hive)
             bar = {name: value for (key, name), value in values.items() if key == "StatusBar1"}
             # The status bar lies along the client area's bottom edge.
             self.assertEqual((bar["Width"], bar["Top"] + bar["Height"]), client, bar)
 
-            # On the screen too: the window and its decorations, 800 by 600.
-            wait_for(lambda: (window_area(self.mutter.picture()) or (0, 0, 0, 0))[2] > 100, "no window shown", 20)
-            self.mutter.point_away()
-            first = settled(self.mutter.picture, "the screen never stopped changing")
-            left, top, right, bottom = window_area(first)
-            self.assertEqual((right - left, bottom - top), (800, 600))
             # A drag of the corner by a pixel and back gives the first picture
             # again: the reference size is the outer size the window has.
             self.mutter.drag((right - 2, bottom - 2), (right - 1, bottom - 1))
-            wait_for(lambda: window_geometries(log_path, "Form1")[-1] == (801, 601), "the drag did not resize", 10)
+            wait_for(lambda: shown_size() == (801, 601), "the drag did not resize", 10)
             self.mutter.drag((right - 1, bottom - 1), (right - 2, bottom - 2))
-            wait_for(lambda: window_geometries(log_path, "Form1")[-1] == (800, 600), "the drag back did not", 10)
+            wait_for(lambda: shown_size() == (800, 600), "the drag back did not", 10)
             self.mutter.point_away()
             again = settled(self.mutter.picture, "the screen never stopped changing")
             differing = [y for y in range(top, bottom) if again[y][4 * left:4 * right] != first[y][4 * left:4 * right]]
