@@ -44,6 +44,15 @@ std::string bytes(const char (&text)[N])
 }
 
 // ASCII text as UTF-16LE, and a version 5 file of such text.
+// A command's arguments as one line, for the message of a failed check.
+std::string commandLine(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (const auto& arg : args)
+        line += arg + " ";
+    return line;
+}
+
 std::string wide(const std::string& ascii)
 {
     std::string out;
@@ -283,9 +292,7 @@ TEST_F(RegToolTest, EachCommandsErrorsSayWhatWasWrongAndExitWithOne)
     const std::string before = tree("FasTool");
     for (const Case& c : cases) {
         const ToolRun run = tool(c.args);
-        std::string line;
-        for (const auto& arg : c.args)
-            line += arg + " ";
+        const std::string line = commandLine(c.args);
         EXPECT_EQ(run.status, 1) << line;
         EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << line << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << line << ": " << run.err;
@@ -920,9 +927,7 @@ TEST_F(RegToolTest, ASwitchGivenTwiceOrWhereItDoesNotBelongIsInvalidSyntax)
     const std::string before = tree("FasTool");
     for (const Case& c : cases) {
         const ToolRun run = tool(c.args);
-        std::string line;
-        for (const auto& arg : c.args)
-            line += arg + " ";
+        const std::string line = commandLine(c.args);
         EXPECT_EQ(run.status, 1) << line;
         EXPECT_EQ(run.out, "") << line;
         EXPECT_EQ(run.err,

@@ -112,7 +112,7 @@ public:
         // The widget hears that it is shown before its platform window is,
         // and on Wayland Qt makes its decorations only then.
         const QWindow* handle = window_.windowHandle();
-        if (frameExtents_ || !window_.isVisible() || !handle || !handle->isVisible())
+        if (frameExtents_ || !handle || !handle->isVisible())
             return std::nullopt;
         const QRect outer = window_.frameGeometry();
         const QRect inner = window_.geometry();
