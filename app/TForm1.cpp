@@ -44,4 +44,9 @@ void TForm1::FormCreate(TObject*) { layout::CaptureLayout(*this, Fields()); }
 
 void TForm1::FormResize(TObject*) { layout::Relayout(*this, Fields()); }
 
+// The records must describe the client area the user sees; a window manager
+// that framed the window only once it was shown changed that area after
+// FormCreate recorded it.
+void TForm1::ClientAreaReframed() { layout::CaptureLayout(*this, Fields()); }
+
 void TForm1::Button1Click(TObject*) { StringGrid1->SetDefaultColWidth(20); }

@@ -46,6 +46,9 @@ public:
     std::int32_t RefHeight() const { return FRefHeight; }
     std::int32_t RefPixelsPerInch() const { return FRefPixelsPerInch; }
 
+protected:
+    void ClientAreaReframed() override;
+
 private:
     layout::LayoutFields Fields();
 

@@ -17,8 +17,11 @@ packages=(
     # under a virtual X server from the system's Python
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth python3 python3-xlib
-    # a real window manager for the end-to-end tests and the drag benchmark
-    openbox
+    # real window managers for the end-to-end tests and the drag benchmark:
+    # one that tells the frame before the window is mapped (openbox), one
+    # that never answers the request (fluxbox), one with no freedesktop
+    # hints at all (twm)
+    openbox fluxbox twm
     # the program as a Wayland client, which users of GNOME's and KDE's
     # desktops run it as: Qt's Wayland plugin, and GNOME's compositor nested
     # on Xvfb with a session bus of its own, driven with xdotool

@@ -73,11 +73,34 @@ void TForm::FrameChanged(const TFrameMetrics& frame)
     // window. Once the window is framed and shown, a new frame changes only
     // the outer size, which every pass then scales by.
     if ((!shown || firstFraming) && ownSize_ && normal) {
-        ResizeClient();
+        // Where the form put itself is where the frame goes, as it would
+        // have had the frame been known in time.
+        SetBounds(placedLeft_, placedTop_, outerWidth_, outerHeight_);
+        KeepInsideScreen();
+        // What OnCreate recorded of the client area is out of date; it is
+        // recorded again once the client area has its new size.
+        reframePending_ = created_;
+        ReframeIfSettled();
         return;
     }
     if (created_)
         RunResize();
+}
+
+void TForm::ReframeIfSettled()
+{
+    if (!reframePending_)
+        return;
+    if (!ownSize_) {
+        reframePending_ = false;
+        return;
+    }
+    const toolkit::Rect client = window_->ClientBounds();
+    if (client.Width != clientWidth_ || client.Height != clientHeight_)
+        return;
+    reframePending_ = false;
+    UpdateScrollRange();
+    toolkit::dispatch([this] { ClientAreaReframed(); });
 }
 
 // The windowing system has the window's place and size: the user moves and
@@ -92,6 +115,8 @@ int TForm::Height() const { return window_->ClientBounds().Height + frame_.Top +
 
 void TForm::SetBounds(int left, int top, int width, int height)
 {
+    placedLeft_ = left;
+    placedTop_ = top;
     outerWidth_ = width;
     outerHeight_ = height;
     FitClientToOuterSize();
@@ -366,6 +391,7 @@ void TForm::WindowResized()
     if (!created_)
         return;
     RunResize();
+    ReframeIfSettled();
 }
 
 // A size change that arrives while OnResize runs is remembered and run once

@@ -86,6 +86,12 @@ public:
     void WindowScrolled();
 
 protected:
+    // The frame was learnt only once the window was shown, after OnCreate:
+    // the form has given it room inside the outer size it had, and a form
+    // that recorded anything of its client area at creation records it again
+    // here. What it raises is reported as a handler's error is.
+    virtual void ClientAreaReframed() {}
+
     void ClientOrigin(int& x, int& y) const override;
     void ChildBoundsChanged(TControl& child) override;
 
@@ -101,6 +107,7 @@ private:
     void AlignControls();
     void ScheduleScrollRangeUpdate();
     void RunResize();
+    void ReframeIfSettled();
 
     toolkit::FormPeer* window_ = nullptr;
     std::string caption_;
@@ -114,6 +121,8 @@ private:
     // The outer size the form last gave itself, and the client size that
     // made it with the frame then known; ownSize_ holds while the window
     // still has that size, and ends at the first size change from outside.
+    int placedLeft_ = 0;
+    int placedTop_ = 0;
     int outerWidth_ = 0;
     int outerHeight_ = 0;
     int clientWidth_ = 0;
@@ -121,6 +130,7 @@ private:
     bool ownSize_ = true;
     TFrameMetrics frame_;
     bool frameSettled_ = false;
+    bool reframePending_ = false;
     // What the last scroll range update gave: the scroll bars shown, and the
     // size of the scrolled area.
     bool horizontalBar_ = false;

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""The real program on a desktop: without a window manager and under openbox,
-the window's outer size from its first frame, what its records hold, that a
+"""The real program on a desktop: without a window manager, under openbox, and
+under window managers that frame a window only once it is shown (fluxbox,
+which never answers a frame request, and twm, which publishes no frame at
+all), the window's outer size and place, what its records hold, that a
 resize there and back gives the same picture, that minimising, maximising
 and fullscreen keep the user's size, and how the window and its error box
 present themselves. Usage: desktop_test.py PATH_TO_FORMAUTOSIZE"""
 
+import contextlib
 import os
 import sqlite3
 import sys
@@ -16,13 +19,16 @@ from Xlib import X, display as xdisplay
 
 import xsession
 from xsession import (ask_window_manager, atoms, client_picture, close_window, find_window, find_windows,
-                      frame_extents, outer_size, program_environment, records, running, start_window_manager,
-                      start_xvfb, wait_for)
+                      frame_extents, outer_place, outer_size, program_environment, records, running,
+                      start_window_manager, start_xvfb, wait_for)
 
 PROGRAM = None
 DESKTOP_ENTRY = "org.formautosize.FormAutoSize"
 BOX = "FormAutoSize"
 SCREEN = (2000, 1400)
+WINDOW_MANAGERS = {"openbox": ("openbox", "--sm-disable"), "fluxbox": ("fluxbox",), "twm": ("twm",)}
+# Those that tell the frame before the window is mapped.
+ANSWERS_IN_TIME = (None, "openbox")
 
 # _NET_WM_STATE's actions, and ICCCM's iconic state.
 REMOVE, ADD = 0, 1
@@ -36,9 +42,10 @@ class Desktop:
         self.home = tempfile.TemporaryDirectory()
         self.server, self.display = start_xvfb()
         self.conn = xdisplay.Display(self.display)
+        self.name = manager
         self.manager = None
         if manager:
-            self.manager = start_window_manager(self.conn, self.display, self.home.name)
+            self.manager = start_window_manager(self.conn, self.display, self.home.name, WINDOW_MANAGERS[manager])
         self.env = program_environment(self.home.name, self.display)
         self.hive = os.path.join(self.env["XDG_STATE_HOME"], "formautosize", "registry.db")
 
@@ -68,22 +75,31 @@ class Desktop:
 
 
 class DesktopTest(unittest.TestCase):
-    def each_desktop(self):
-        for manager in (None, "openbox"):
-            with self.subTest(window_manager=manager or "none"):
-                desktop = Desktop(manager)
-                try:
-                    yield desktop
-                finally:
-                    desktop.close()
+    @contextlib.contextmanager
+    def desktop(self, manager):
+        """A desktop of its own for one sub-test; a failure ends that sub-test
+        and the next one runs."""
+        with self.subTest(window_manager=manager or "none"):
+            desktop = Desktop(manager)
+            try:
+                yield desktop
+            finally:
+                desktop.close()
 
     def test_the_outer_size_is_the_definitions_from_the_first_frame_and_a_resize_there_and_back_changes_nothing(self):
         seen = {}
-        for desktop in self.each_desktop():
-            with running([PROGRAM], desktop.env) as app:
+        for manager in (None, "openbox", "fluxbox", "twm"):
+            with self.desktop(manager) as desktop, running([PROGRAM], desktop.env) as app:
                 window = find_window(desktop.conn, "Form1")
-                # As soon as it is on the screen, frame and all.
-                self.assertEqual(outer_size(desktop.conn, window), (800, 600), frame_extents(desktop.conn, window))
+                if desktop.name in ANSWERS_IN_TIME:
+                    # As soon as it is on the screen, frame and all.
+                    self.assertEqual(outer_size(desktop.conn, window), (800, 600), frame_extents(desktop.conn, window))
+                else:
+                    # As soon as the window manager has framed it.
+                    xsession.settled(lambda: (outer_size(desktop.conn, window), window.get_geometry().height))
+                    self.assertEqual(outer_size(desktop.conn, window), (800, 600), frame_extents(desktop.conn, window))
+                # The frame where the definition puts the window.
+                self.assertEqual(outer_place(desktop.conn, window), (602, 101))
                 geometry = window.get_geometry()
 
                 # The records are the definition fitted to this screen: the
@@ -93,7 +109,7 @@ class DesktopTest(unittest.TestCase):
                 bar = {v: values[("StatusBar1", v)] for v in ("Left", "Top", "Width", "Height")}
                 self.assertEqual((bar["Left"], bar["Top"] + bar["Height"], bar["Width"]),
                                  (0, geometry.height, geometry.width))
-                seen[desktop.manager is not None] = {
+                seen[desktop.name] = {
                     k: v for k, v in values.items() if k not in (("StatusBar1", "Top"), ("StatusBar1", "Width"))}
 
                 first = desktop.settled_picture(window)
@@ -107,8 +123,8 @@ class DesktopTest(unittest.TestCase):
 
                 close_window(desktop.conn, window)
                 self.assertEqual(app.wait(timeout=15), 0)
-        if len(seen) == 2:
-            self.assertEqual(seen[True], seen[False])
+        for name, values in seen.items():
+            self.assertEqual(values, seen.get(None), name)
 
     def test_minimise_maximise_and_fullscreen_give_back_the_size_and_state_the_user_had(self):
         desktop = Desktop("openbox")

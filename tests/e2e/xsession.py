@@ -147,35 +147,71 @@ def find_window(conn, title, timeout=20):
     raise AssertionError("no window titled %r appeared" % title)
 
 
-def start_window_manager(conn, display, home):
-    """Starts openbox on the display with its own home; returns once it
-    manages the screen (it names its check window on the root)."""
+def window_manager_holds_the_root(conn):
+    """True when some client holds the root's substructure redirection, as
+    every window manager does, freedesktop hints or not."""
+    masks = conn.screen().root.get_attributes().all_event_masks
+    return bool(masks & X.SubstructureRedirectMask)
+
+
+def start_window_manager(conn, display, home, command=("openbox", "--sm-disable")):
+    """Starts a window manager on the display with its own home; returns
+    once it manages the screen, and, where it speaks the freedesktop hints,
+    names its check window on the root."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "HOME", "XDG_CONFIG_HOME")}
     env.update(DISPLAY=display, HOME=home)
-    manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    manager = subprocess.Popen(list(command), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check = conn.intern_atom("_NET_SUPPORTING_WM_CHECK")
     root = conn.screen().root
+    hinted = command[0] != "twm"
     try:
-        wait_for(lambda: manager.poll() is None and root.get_full_property(check, X.AnyPropertyType),
-                 "openbox did not start", 20)
+        wait_for(lambda: manager.poll() is None and window_manager_holds_the_root(conn) and
+                 (not hinted or root.get_full_property(check, X.AnyPropertyType)),
+                 "%s did not start" % command[0], 20)
     except AssertionError:
         manager.kill()
         raise
     return manager
 
 
+def frame_window(conn, window):
+    """The outermost window that holds a window: the window manager's frame,
+    or the window itself."""
+    root = conn.screen().root
+    while True:
+        parent = window.query_tree().parent
+        if parent == root or parent == X.NONE:
+            return window
+        window = parent
+
+
 def frame_extents(conn, window):
     """The frame the window manager put around a window (left, right, top,
-    bottom), or none."""
+    bottom): what it says, or, where it says nothing, what its frame window
+    shows."""
     prop = window.get_full_property(conn.intern_atom("_NET_FRAME_EXTENTS"), X.AnyPropertyType)
-    return tuple(prop.value) if prop else (0, 0, 0, 0)
+    if prop:
+        return tuple(prop.value)
+    frame = frame_window(conn, window)
+    if frame == window:
+        return (0, 0, 0, 0)
+    outer, inner = frame.get_geometry(), window.get_geometry()
+    place = window.translate_coords(conn.screen().root, 0, 0)
+    left, top = -place.x - outer.x, -place.y - outer.y
+    return (left, outer.width + 2 * outer.border_width - inner.width - left,
+            top, outer.height + 2 * outer.border_width - inner.height - top)
 
 
 def outer_size(conn, window):
     left, right, top, bottom = frame_extents(conn, window)
     geometry = window.get_geometry()
     return geometry.width + left + right, geometry.height + top + bottom
+
+
+def outer_place(conn, window):
+    left, _, top, _ = frame_extents(conn, window)
+    place = window.translate_coords(conn.screen().root, 0, 0)
+    return -place.x - left, -place.y - top
 
 
 def atoms(conn, window, name):

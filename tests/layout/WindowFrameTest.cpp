@@ -80,7 +80,8 @@ protected:
 
 // A window manager that did not answer before the window was mapped frames
 // it afterwards: the client area gives the frame its room, the outer size
-// stays the one captured, and the pass there gives back every record.
+// stays the one captured, the records are taken again for the client area
+// now shown, and the pass there gives them back.
 TEST_F(WindowFrameTest, AFrameThatArrivesAfterTheFirstShowKeepsTheCapturedOuterSize)
 {
     struct Case {
@@ -98,6 +99,10 @@ TEST_F(WindowFrameTest, AFrameThatArrivesAfterTheFirstShowKeepsTheCapturedOuterS
         settle();
         EXPECT_EQ(form->Width(), 800) << c.what;
         EXPECT_EQ(form->Height(), 600) << c.what;
+        const std::map<std::string, int> bar{{"StatusBar1\\Top", 0}, {"StatusBar1\\Width", 0}};
+        EXPECT_EQ(recordedValues(bar), (std::map<std::string, int>{{"StatusBar1\\Top", form->StatusBar1->Top()},
+                                                                    {"StatusBar1\\Width", form->StatusBar1->Width()}}))
+            << c.what;
         EXPECT_EQ(toolkit::qt::widgetOf(*form)->width(), 800 - c.actual.Left - c.actual.Right) << c.what;
         EXPECT_EQ(toolkit::qt::widgetOf(*form)->height(), 600 - c.actual.Top - c.actual.Bottom) << c.what;
         EXPECT_EQ(placed(*form), recordedValues(atCapture)) << c.what;

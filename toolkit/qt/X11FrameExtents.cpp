@@ -31,6 +31,10 @@ struct X11FrameExtents::Connection {
     xcb_atom_t supported = XCB_ATOM_NONE;
     xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
     ChangeHandler onChange;
+    // A window manager that publishes no frame extents is read from the
+    // frame window it puts the window in, once it has shown the window.
+    bool frameFromTree = false;
+    std::optional<TFrameMetrics> treeFrame;
     std::unique_ptr<QSocketNotifier> notifier;
 
     ~Connection()
@@ -59,6 +63,16 @@ struct X11FrameExtents::Connection {
         const auto onCheck = Property(check, supportingWmCheck, XCB_ATOM_WINDOW, 1);
         return onCheck && onCheck->format == 32 && xcb_get_property_value_length(onCheck.get()) == 4 &&
                *static_cast<const xcb_window_t*>(xcb_get_property_value(onCheck.get())) == check;
+    }
+
+    // Window managers that know nothing of the freedesktop hints (twm) are
+    // still there: they hold the root's substructure redirection, which the
+    // root's attributes show among every client's event masks.
+    bool AnyWindowManagerRunning()
+    {
+        const auto attributes = Reply<xcb_get_window_attributes_reply_t>(
+            xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, root), nullptr));
+        return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
     }
 
     bool Supports(xcb_atom_t hint)
@@ -92,21 +106,79 @@ struct X11FrameExtents::Connection {
         return TFrameMetrics{left, top, logical(v[0] + v[1]) - left, logical(v[2] + v[3]) - top};
     }
 
-    // Takes every event that has arrived; true when one of them says the
-    // window's frame extents were set.
-    bool TakeEvents(bool readSocket)
+    // The frame as the window tree shows it: the window manager's window
+    // that holds this one, border included, around this window. Nullopt
+    // until the window is shown.
+    std::optional<TFrameMetrics> FrameFromTree()
     {
-        bool frameSet = false;
+        const auto attributes = Reply<xcb_get_window_attributes_reply_t>(
+            xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return std::nullopt;
+        xcb_window_t outermost = window;
+        for (int depth = 0; depth < 64; ++depth) {
+            const auto tree = Reply<xcb_query_tree_reply_t>(
+                xcb_query_tree_reply(xcb, xcb_query_tree(xcb, outermost), nullptr));
+            if (!tree)
+                return std::nullopt;
+            if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+                break;
+            outermost = tree->parent;
+        }
+        const auto inner = Reply<xcb_get_geometry_reply_t>(
+            xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, window), nullptr));
+        const auto outer = Reply<xcb_get_geometry_reply_t>(
+            xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, outermost), nullptr));
+        const auto place = Reply<xcb_translate_coordinates_reply_t>(xcb_translate_coordinates_reply(
+            xcb, xcb_translate_coordinates(xcb, window, root, 0, 0), nullptr));
+        if (!inner || !outer || !place)
+            return std::nullopt;
+        // Geometry leaves out the border, which the frame's outer edge is.
+        const int outerBorder = 2 * outer->border_width;
+        const long left = place->dst_x - outer->x;
+        const long top = place->dst_y - outer->y;
+        const long right = outer->x + outer->width + outerBorder - (place->dst_x + inner->width);
+        const long bottom = outer->y + outer->height + outerBorder - (place->dst_y + inner->height);
+        constexpr long kLargest = 1024;
+        for (long side : {left, top, right, bottom}) {
+            if (side < 0 || side > kLargest)
+                return std::nullopt;
+        }
+        const double ratio = widget->devicePixelRatioF() > 0 ? widget->devicePixelRatioF() : 1.0;
+        auto logical = [ratio](long pixels) { return static_cast<int>(std::lround(pixels / ratio)); };
+        const int l = logical(left), t = logical(top);
+        return TFrameMetrics{l, t, logical(left + right) - l, logical(top + bottom) - t};
+    }
+
+    struct Seen {
+        bool frameSet = false;     // the window's frame extents were set
+        bool framedAgain = false;  // it was shown, or put in another frame
+    };
+
+    // Takes every event that has arrived.
+    Seen TakeEvents(bool readSocket)
+    {
+        Seen seen;
         while (xcb_generic_event_t* event = readSocket ? xcb_poll_for_event(xcb) : xcb_poll_for_queued_event(xcb)) {
-            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            switch (event->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY: {
                 const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
                 if (notice->window == window && notice->atom == frameExtents &&
                     notice->state == XCB_PROPERTY_NEW_VALUE)
-                    frameSet = true;
+                    seen.frameSet = true;
+                break;
+            }
+            case XCB_MAP_NOTIFY:
+                seen.framedAgain |= reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == window;
+                break;
+            case XCB_REPARENT_NOTIFY:
+                seen.framedAgain |= reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == window;
+                break;
+            default: break;
             }
             std::free(event);
         }
-        return frameSet;
+        return seen;
     }
 
     // Events that arrive once the frame is known: each new frame is passed on.
@@ -116,7 +188,24 @@ struct X11FrameExtents::Connection {
             notifier->setEnabled(false);
             return;
         }
-        if (!TakeEvents(true))
+        const Seen seen = TakeEvents(true);
+        if (frameFromTree) {
+            // Only a new frame counts here: the tree says nothing of whether
+            // the window manager means this one.
+            const auto frame = seen.framedAgain ? FrameFromTree() : std::nullopt;
+            if (frame && frame != treeFrame) {
+                treeFrame = frame;
+                if (onChange)
+                    onChange(*frame);
+            }
+            // The replies read for it may have brought events along, which
+            // the socket will not announce again.
+            if (seen.framedAgain)
+                QMetaObject::invokeMethod(
+                    notifier.get(), [this] { Watch(); }, Qt::QueuedConnection);
+            return;
+        }
+        if (!seen.frameSet)
             return;
         const auto frame = Frame();
         if (!frame)
@@ -171,7 +260,7 @@ std::unique_ptr<X11FrameExtents> X11FrameExtents::Attach(QWidget& widget, Change
         *atoms[i] = reply->atom;
     }
 
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c->xcb, c->window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c->xcb);
 
@@ -188,10 +277,18 @@ std::optional<TFrameMetrics> X11FrameExtents::Request(std::chrono::milliseconds 
     // socket notifier would not hear of; look at them once the loop is back.
     QMetaObject::invokeMethod(
         c.notifier.get(), [&c] { c.Watch(); }, Qt::QueuedConnection);
-    if (!c.WindowManagerRunning())
-        return TFrameMetrics{};
+    if (!c.WindowManagerRunning()) {
+        if (!c.AnyWindowManagerRunning())
+            return TFrameMetrics{};
+        c.frameFromTree = true;
+        return std::nullopt;
+    }
     if (const auto frame = c.Frame())
         return frame;
+    if (!c.Supports(c.frameExtents)) {
+        c.frameFromTree = true;
+        return std::nullopt;
+    }
     if (!c.Supports(c.requestFrameExtents))
         return std::nullopt;
 
@@ -206,7 +303,7 @@ std::optional<TFrameMetrics> X11FrameExtents::Request(std::chrono::milliseconds 
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (c.TakeEvents(false) || c.TakeEvents(true)) {
+        if (c.TakeEvents(false).frameSet || c.TakeEvents(true).frameSet) {
             if (const auto frame = c.Frame())
                 return frame;
         }

@@ -18,6 +18,8 @@ class QWidget;
 // is still unmapped, and answers in _NET_FRAME_EXTENTS. It keeps that
 // property up to date afterwards (a theme change, a maximised window that
 // loses its borders, another window manager), and every change is passed on.
+// A window manager that publishes no extents (twm) is read from the window
+// tree instead: the frame window it puts the window in, once it shows it.
 //
 // It talks to the X server on a connection of its own, so that waiting for
 // the answer neither runs Qt's event loop nor takes events Qt is waiting for.
@@ -36,8 +38,9 @@ public:
 
     // The frame the window will have: none when no window manager runs; the
     // window manager's answer when it gives one within `timeout`; nullopt
-    // when it does not (it may not support the request, or be slow), in which
-    // case the frame arrives later through the change handler.
+    // when it does not (it may not support the request, be slow, or publish
+    // no extents at all), in which case the frame arrives later, once the
+    // window is shown, through the change handler.
     std::optional<TFrameMetrics> Request(std::chrono::milliseconds timeout);
 
 private:
