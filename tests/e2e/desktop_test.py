@@ -18,7 +18,7 @@ import unittest
 from Xlib import X, display as xdisplay
 
 import xsession
-from xsession import (ask_window_manager, atoms, client_picture, close_window, find_window, find_windows,
+from xsession import (add_top_panel, ask_window_manager, atoms, client_picture, close_window, find_window, find_windows,
                       frame_extents, outer_place, outer_size, program_environment, records, running,
                       start_window_manager, start_xvfb, wait_for)
 
@@ -38,9 +38,9 @@ ICONIC = 3
 class Desktop:
     """A private X server, perhaps with openbox, and the program on it."""
 
-    def __init__(self, manager):
+    def __init__(self, manager, screen=SCREEN):
         self.home = tempfile.TemporaryDirectory()
-        self.server, self.display = start_xvfb()
+        self.server, self.display = start_xvfb(*screen)
         self.conn = xdisplay.Display(self.display)
         self.name = manager
         self.manager = None
@@ -125,6 +125,25 @@ class DesktopTest(unittest.TestCase):
                 self.assertEqual(app.wait(timeout=15), 0)
         for name, values in seen.items():
             self.assertEqual(values, seen.get(None), name)
+
+    def test_the_window_opens_inside_the_work_area_a_panel_leaves(self):
+        # The designed place is under the panel; on the shorter screen the
+        # designed height does not fit below it either.
+        for screen_height, height in ((1400, 600), (700, 550)):
+            with self.subTest(screen_height=screen_height):
+                desktop = Desktop("openbox", (2000, screen_height))
+                self.addCleanup(desktop.close)
+                panel = add_top_panel(desktop.display, 150, 2000)
+                self.addCleanup(panel.close)
+                with running([PROGRAM], desktop.env) as app:
+                    window = find_window(desktop.conn, "Form1")
+                    self.assertEqual(outer_place(desktop.conn, window), (602, 150))
+                    self.assertEqual(outer_size(desktop.conn, window), (800, height))
+                    _, values = records(desktop.hive)
+                    self.assertEqual(values[("StatusBar1", "Top")] + values[("StatusBar1", "Height")],
+                                     window.get_geometry().height)
+                    close_window(desktop.conn, window)
+                    self.assertEqual(app.wait(timeout=15), 0)
 
     def test_minimise_maximise_and_fullscreen_give_back_the_size_and_state_the_user_had(self):
         desktop = Desktop("openbox")

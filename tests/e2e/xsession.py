@@ -13,7 +13,7 @@ import time
 import unittest
 import zlib
 
-from Xlib import X, protocol
+from Xlib import X, Xatom, display as xdisplay, protocol
 
 
 def start_xvfb(width=2000, height=1400):
@@ -172,6 +172,41 @@ def start_window_manager(conn, display, home, command=("openbox", "--sm-disable"
         manager.kill()
         raise
     return manager
+
+
+def add_top_panel(display, height, width):
+    """A panel along the top edge of the screen, as a desktop's task bar is:
+    a dock window that keeps `height` pixels for itself. Returns once the
+    window manager has taken it out of the work area; keep the returned
+    connection open for as long as the panel is wanted."""
+    conn = xdisplay.Display(display)
+    root = conn.screen().root
+    panel = root.create_window(0, 0, width, height, 0, conn.screen().root_depth)
+    # Both are read when the window is mapped.
+    panel.change_property(conn.intern_atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32,
+                          [conn.intern_atom("_NET_WM_WINDOW_TYPE_DOCK")])
+    panel.change_property(conn.intern_atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                          [0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0])
+    workarea = conn.intern_atom("_NET_WORKAREA")
+
+    def kept():
+        area = root.get_full_property(workarea, X.AnyPropertyType)
+        return area is not None and area.value[1] == height
+
+    # Openbox, just started, now and then takes no notice of a dock mapped
+    # at once; mapped again, it does.
+    for attempt in range(4):
+        panel.map()
+        conn.sync()
+        try:
+            wait_for(kept, "the window manager kept no room for the panel", 3)
+            return conn
+        except AssertionError:
+            if attempt == 3:
+                raise
+            panel.unmap()
+            conn.sync()
+            time.sleep(0.2)
 
 
 def frame_window(conn, window):
