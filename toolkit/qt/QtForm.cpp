@@ -1,6 +1,7 @@
 #include "toolkit/qt/QtPeer.h"
 
 #include "toolkit/TForm.h"
+#include "toolkit/qt/CompositorFrame.h"
 #include "toolkit/qt/QtBridge.h"
 #include "toolkit/qt/X11FrameExtents.h"
 
@@ -105,14 +106,24 @@ public:
             X11FrameExtents::Attach(window_, [this](const TFrameMetrics& frame) { form_.FrameChanged(frame); });
         if (frameExtents_)
             return frameExtents_->Request(kFrameAnswerWait);
-        return DecorationMargins();
+        const auto margins = DecorationMargins();
+        // No decorations of Qt's own: the compositor draws the frame, or
+        // there is none. Where the compositor can be asked, it is, once the
+        // window is on the screen; until then the frame is taken as none.
+        if (margins == TFrameMetrics{}) {
+            compositorFrame_ =
+                CompositorFrame::Attach(window_, [this](const TFrameMetrics& frame) { form_.FrameChanged(frame); });
+            if (compositorFrame_)
+                return std::nullopt;
+        }
+        return margins;
     }
     std::optional<TFrameMetrics> ShownFrame() const override
     {
         // The widget hears that it is shown before its platform window is,
         // and on Wayland Qt makes its decorations only then.
         const QWindow* handle = window_.windowHandle();
-        if (frameExtents_ || !handle || !handle->isVisible())
+        if (frameExtents_ || compositorFrame_ || !handle || !handle->isVisible())
             return std::nullopt;
         const QRect outer = window_.frameGeometry();
         const QRect inner = window_.geometry();
@@ -178,6 +189,7 @@ private:
     QScrollArea* scroller_ = nullptr;
     QWidget* canvas_ = nullptr;
     std::unique_ptr<X11FrameExtents> frameExtents_;
+    std::unique_ptr<CompositorFrame> compositorFrame_;
 };
 
 }  // namespace
