@@ -5,6 +5,7 @@
 #include "toolkit/TScreen.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <vector>
 
@@ -29,13 +30,31 @@ const TClassInfo& TForm::StaticClassInfo()
 {
     static const TClassInfo info{"TForm",
                                  &TControl::StaticClassInfo(),
-                                 {{"AutoScroll", &info}, {"BorderIcons", &info}, {"BorderStyle", &info},
-                                  {"Caption", &info}, {"ClientHeight", &info}, {"ClientWidth", &info},
-                                  {"Color", &info}, toolkit::fontProperty(&info), {"OldCreateOrder", &info},
-                                  {"OnCreate", &info}, {"OnResize", &info}, {"PixelsPerInch", &info},
-                                  {"Position", &info}, {"Scaled", &info}, {"TextHeight", &info}}};
+                                 {{"AutoScroll", &info},
+                                  {"BorderIcons", &info},
+                                  {"BorderStyle", &info},
+                                  {"Caption", &info},
+                                  {"ClientHeight", &info},
+                                  {"ClientWidth", &info},
+                                  {"Color", &info},
+                                  toolkit::fontProperty(&info),
+                                  {"OldCreateOrder", &info},
+                                  {"OnCreate", &info},
+                                  {"OnResize", &info},
+                                  {"PixelsPerInch", &info},
+                                  {"Position", &info},
+                                  {"Scaled", &info},
+                                  {"TextHeight", &info}}};
     return info;
 }
+
+namespace {
+
+// How long after a late framing a size change back to the unframed size is
+// taken for the windowing system's stale answer rather than the user's.
+constexpr std::chrono::milliseconds kStaleSizeWindow{1000};
+
+}  // namespace
 
 // The pinned frame in tests; otherwise the window manager's answer, asked for
 // while the window is unmapped. Where there is no way to ask, the frame is
@@ -75,7 +94,13 @@ void TForm::FrameChanged(const TFrameMetrics& frame)
     if ((!shown || firstFraming) && ownSize_ && normal) {
         // Where the form put itself is where the frame goes, as it would
         // have had the frame been known in time.
+        const toolkit::Rect unframed = window_->ClientBounds();
         SetBounds(placedLeft_, placedTop_, outerWidth_, outerHeight_);
+        if (shown) {
+            unframedWidth_ = unframed.Width;
+            unframedHeight_ = unframed.Height;
+            unframedUntil_ = std::chrono::steady_clock::now() + kStaleSizeWindow;
+        }
         KeepInsideScreen();
         // What OnCreate recorded of the client area is out of date; it is
         // recorded again once the client area has its new size.
@@ -384,6 +409,15 @@ void TForm::WindowShown() { FrameFromWindowSystem(); }
 void TForm::WindowResized()
 {
     const toolkit::Rect client = window_->ClientBounds();
+    // A Wayland compositor may send, just after the window was framed, a
+    // size it chose before it saw the new one: the size the window had
+    // unframed. That is no one's choice; the form keeps its own size.
+    if (ownSize_ && client.Width == unframedWidth_ && client.Height == unframedHeight_ &&
+        (client.Width != clientWidth_ || client.Height != clientHeight_) &&
+        std::chrono::steady_clock::now() < unframedUntil_ && window_->State() == toolkit::WindowState::Normal) {
+        window_->ResizeClient(clientWidth_, clientHeight_);
+        return;
+    }
     if (client.Width != clientWidth_ || client.Height != clientHeight_)
         ownSize_ = false;
     FrameFromWindowSystem();

@@ -101,7 +101,7 @@ TEST_F(WindowFrameTest, AFrameThatArrivesAfterTheFirstShowKeepsTheCapturedOuterS
         EXPECT_EQ(form->Height(), 600) << c.what;
         const std::map<std::string, int> bar{{"StatusBar1\\Top", 0}, {"StatusBar1\\Width", 0}};
         EXPECT_EQ(recordedValues(bar), (std::map<std::string, int>{{"StatusBar1\\Top", form->StatusBar1->Top()},
-                                                                    {"StatusBar1\\Width", form->StatusBar1->Width()}}))
+                                                                   {"StatusBar1\\Width", form->StatusBar1->Width()}}))
             << c.what;
         EXPECT_EQ(toolkit::qt::widgetOf(*form)->width(), 800 - c.actual.Left - c.actual.Right) << c.what;
         EXPECT_EQ(toolkit::qt::widgetOf(*form)->height(), 600 - c.actual.Top - c.actual.Bottom) << c.what;

@@ -2,6 +2,13 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -9,10 +16,12 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,8 +77,7 @@ std::optional<QJsonObject> findNode(const QJsonObject& node, qint64 pid, const Q
 {
     if (depth > 256)
         return std::nullopt;
-    if (node.value(QLatin1String("pid")).toInteger(-1) == pid &&
-        node.value(QLatin1String("name")).toString() == title)
+    if (node.value(QLatin1String("pid")).toInteger(-1) == pid && node.value(QLatin1String("name")).toString() == title)
         return node;
     for (const char* children : {"nodes", "floating_nodes"}) {
         const QJsonArray list = node.value(QLatin1String(children)).toArray();
@@ -81,34 +89,28 @@ std::optional<QJsonObject> findNode(const QJsonObject& node, qint64 pid, const Q
     return std::nullopt;
 }
 
-class SwayFrame final : public QObject, public CompositorFrame {
+// What asking a compositor takes, whatever it is asked through: one question
+// at a time, asked again after the answer when the window changed meanwhile;
+// a window not yet on the compositor's books looked for again for a while
+// after it is shown; each frame passed on once.
+class AskingFrame : public QObject, public CompositorFrame {
 public:
-    SwayFrame(QWidget& window, ChangeHandler onChange, int socket)
-        : window_(window), onChange_(std::move(onChange)), socket_(socket),
-          notifier_(socket, QSocketNotifier::Read)
+    AskingFrame(QWidget& window, ChangeHandler onChange) : window_(window), onChange_(std::move(onChange))
     {
-        QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
         retry_.setSingleShot(true);
         retry_.setInterval(kRetryMs);
         QObject::connect(&retry_, &QTimer::timeout, this, [this] { Ask(); });
         window_.installEventFilter(this);
     }
 
-    ~SwayFrame() override
-    {
-        window_.removeEventFilter(this);
-        notifier_.setEnabled(false);
-        ::close(socket_);
-    }
+    ~AskingFrame() override { window_.removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == &window_) {
             switch (event->type()) {
-            case QEvent::Show:
-                retries_ = kRetries;
-                [[fallthrough]];
+            case QEvent::Show: retries_ = kRetries; [[fallthrough]];
             case QEvent::Resize:
             case QEvent::WindowStateChange: Ask(); break;
             default: break;
@@ -117,75 +119,15 @@ protected:
         return false;
     }
 
-private:
-    void Ask()
-    {
-        if (broken_)
-            return;
-        if (waiting_) {
-            again_ = true;
-            return;
-        }
-        char header[kHeaderSize];
-        std::memcpy(header, kMagic, sizeof kMagic);
-        const std::uint32_t length = 0, type = kGetTree;
-        std::memcpy(header + sizeof kMagic, &length, 4);
-        std::memcpy(header + sizeof kMagic + 4, &type, 4);
-        if (::send(socket_, header, sizeof header, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof header)) {
-            Break();
-            return;
-        }
-        waiting_ = true;
-        again_ = false;
-    }
+    // Sends the question; false when it cannot be asked.
+    virtual bool Send() = 0;
 
-    void Read()
+    // The compositor's answer: the window's frame, or nullopt when it does
+    // not know the window (yet).
+    void Answered(const std::optional<TFrameMetrics>& frame)
     {
-        char chunk[16384];
-        for (;;) {
-            const ssize_t got = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (got > 0) {
-                reply_.append(chunk, static_cast<int>(got));
-                continue;
-            }
-            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                Break();
-                return;
-            }
-            break;
-        }
-        while (reply_.size() >= static_cast<int>(kHeaderSize)) {
-            if (std::memcmp(reply_.constData(), kMagic, sizeof kMagic) != 0) {
-                Break();
-                return;
-            }
-            std::uint32_t length = 0, type = 0;
-            std::memcpy(&length, reply_.constData() + sizeof kMagic, 4);
-            std::memcpy(&type, reply_.constData() + sizeof kMagic + 4, 4);
-            if (length > kLargestReply) {
-                Break();
-                return;
-            }
-            if (reply_.size() < static_cast<qsizetype>(kHeaderSize + length))
-                return;
-            const QByteArray payload = reply_.mid(kHeaderSize, length);
-            reply_.remove(0, static_cast<qsizetype>(kHeaderSize + length));
-            if (type == kGetTree) {
-                waiting_ = false;
-                Answered(payload);
-            }
-        }
-    }
-
-    void Answered(const QByteArray& payload)
-    {
-        const QJsonDocument tree = QJsonDocument::fromJson(payload);
-        const QJsonObject root = tree.object();
-        const auto node = findNode(root, QCoreApplication::applicationPid(), window_.windowTitle());
-        const auto frame = node ? frameOfNode(*node) : std::nullopt;
+        waiting_ = false;
         if (!frame) {
-            // Not in the tree yet, or not shown whole: look again shortly,
-            // for a while after the window is shown.
             if (retries_ > 0) {
                 --retries_;
                 retry_.start();
@@ -204,21 +146,295 @@ private:
     void Break()
     {
         broken_ = true;
-        notifier_.setEnabled(false);
+        waiting_ = false;
         retry_.stop();
     }
 
     QWidget& window_;
+
+private:
+    void Ask()
+    {
+        if (broken_)
+            return;
+        if (waiting_) {
+            again_ = true;
+            return;
+        }
+        again_ = false;
+        waiting_ = true;
+        if (!Send())
+            Break();
+    }
+
     ChangeHandler onChange_;
-    int socket_;
-    QSocketNotifier notifier_;
     QTimer retry_;
-    QByteArray reply_;
     std::optional<TFrameMetrics> last_;
     int retries_ = 0;
     bool waiting_ = false;
     bool again_ = false;
     bool broken_ = false;
+};
+
+class SwayFrame final : public AskingFrame {
+public:
+    SwayFrame(QWidget& window, ChangeHandler onChange, int socket)
+        : AskingFrame(window, std::move(onChange)), socket_(socket), notifier_(socket, QSocketNotifier::Read)
+    {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+    }
+
+    ~SwayFrame() override
+    {
+        notifier_.setEnabled(false);
+        ::close(socket_);
+    }
+
+private:
+    bool Send() override
+    {
+        char header[kHeaderSize];
+        std::memcpy(header, kMagic, sizeof kMagic);
+        const std::uint32_t length = 0, type = kGetTree;
+        std::memcpy(header + sizeof kMagic, &length, 4);
+        std::memcpy(header + sizeof kMagic + 4, &type, 4);
+        return ::send(socket_, header, sizeof header, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof header);
+    }
+
+    void Read()
+    {
+        char chunk[16384];
+        for (;;) {
+            const ssize_t got = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got > 0) {
+                reply_.append(chunk, static_cast<int>(got));
+                continue;
+            }
+            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                Stop();
+                return;
+            }
+            break;
+        }
+        while (reply_.size() >= static_cast<qsizetype>(kHeaderSize)) {
+            if (std::memcmp(reply_.constData(), kMagic, sizeof kMagic) != 0) {
+                Stop();
+                return;
+            }
+            std::uint32_t length = 0, type = 0;
+            std::memcpy(&length, reply_.constData() + sizeof kMagic, 4);
+            std::memcpy(&type, reply_.constData() + sizeof kMagic + 4, 4);
+            if (length > kLargestReply) {
+                Stop();
+                return;
+            }
+            if (reply_.size() < static_cast<qsizetype>(kHeaderSize + length))
+                return;
+            const QByteArray payload = reply_.mid(kHeaderSize, length);
+            reply_.remove(0, static_cast<qsizetype>(kHeaderSize + length));
+            if (type != kGetTree)
+                continue;
+            const QJsonObject root = QJsonDocument::fromJson(payload).object();
+            const auto node = findNode(root, QCoreApplication::applicationPid(), window_.windowTitle());
+            Answered(node ? frameOfNode(*node) : std::nullopt);
+        }
+    }
+
+    void Stop()
+    {
+        notifier_.setEnabled(false);
+        Break();
+    }
+
+    int socket_;
+    QSocketNotifier notifier_;
+    QByteArray reply_;
+};
+
+// KWin offers its session's clients scripts, loaded over D-Bus, that read
+// every window's frame and buffer geometry; a script reports this process's
+// windows back to an object the toolkit puts on the session bus, then says
+// it is done. Reports are taken from KWin's own connection only.
+constexpr char kKWinService[] = "org.kde.KWin";
+constexpr char kScriptingPath[] = "/Scripting";
+constexpr char kScriptingInterface[] = "org.kde.kwin.Scripting";
+constexpr char kReportPath[] = "/org/formautosize/CompositorFrame";
+constexpr char kReportInterface[] = "org.formautosize.CompositorFrame";
+// How long a script may take to report before it is given up on.
+constexpr int kScriptAnswerMs = 2000;
+
+class KWinFrame final : public AskingFrame {
+public:
+    KWinFrame(QWidget& window, ChangeHandler onChange, QDBusConnection bus)
+        : AskingFrame(window, std::move(onChange)), bus_(std::move(bus)), reports_(*this)
+    {
+        timeout_.setSingleShot(true);
+        timeout_.setInterval(kScriptAnswerMs);
+        QObject::connect(&timeout_, &QTimer::timeout, this, [this] { Finish(); });
+    }
+
+    bool Listen() { return bus_.registerVirtualObject(QLatin1String(kReportPath), &reports_); }
+
+    ~KWinFrame() override
+    {
+        bus_.unregisterObject(QLatin1String(kReportPath));
+        Unload();
+    }
+
+private:
+    class Reports final : public QDBusVirtualObject {
+    public:
+        explicit Reports(KWinFrame& owner) : owner_(owner) {}
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+        {
+            if (message.interface() != QLatin1String(kReportInterface))
+                return false;
+            owner_.Heard(message);
+            connection.send(message.createReply());
+            return true;
+        }
+        QString introspect(const QString&) const override { return {}; }
+
+    private:
+        KWinFrame& owner_;
+    };
+
+    bool Send() override
+    {
+        const QDBusReply<QString> owner = bus_.interface()->serviceOwner(QLatin1String(kKWinService));
+        if (!owner.isValid())
+            return false;
+        kwin_ = owner.value();
+        ++serial_;
+        found_.reset();
+        script_ = std::make_unique<QTemporaryFile>();
+        if (!script_->open())
+            return false;
+        script_->write(Script().toUtf8());
+        script_->flush();
+        plugin_ = QStringLiteral("formautosize-frame-%1-%2").arg(QCoreApplication::applicationPid()).arg(serial_);
+        QDBusMessage load =
+            QDBusMessage::createMethodCall(QLatin1String(kKWinService), QLatin1String(kScriptingPath),
+                                           QLatin1String(kScriptingInterface), QStringLiteral("loadScript"));
+        load << script_->fileName() << plugin_;
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(load), this);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const QDBusPendingReply<int> id = *call;
+            if (id.isError() || id.value() < 0) {
+                Finish();
+                return;
+            }
+            Run(id.value(), true);
+        });
+        timeout_.start();
+        return true;
+    }
+
+    // KWin 6 puts a loaded script at /Scripting/Script<id>, KWin 5 at /<id>.
+    void Run(int id, bool newest)
+    {
+        const QString path = newest ? QStringLiteral("%1/Script%2").arg(QLatin1String(kScriptingPath)).arg(id)
+                                    : QStringLiteral("/%1").arg(id);
+        QDBusMessage run = QDBusMessage::createMethodCall(QLatin1String(kKWinService), path,
+                                                          QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"));
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(run), this);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                         [this, id, newest](QDBusPendingCallWatcher* call) {
+                             call->deleteLater();
+                             if (!call->isError())
+                                 return;
+                             if (newest)
+                                 Run(id, false);
+                             else
+                                 Finish();
+                         });
+    }
+
+    QString Script() const
+    {
+        // Nothing but numbers and JSON-quoted strings goes into the text.
+        auto quoted = [](const QString& text) {
+            const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+            return QString::fromUtf8(array.mid(1, array.size() - 2));
+        };
+        return QStringLiteral(
+                   "(function () {\n"
+                   "    var pid = %1, serial = %2, service = %3, path = %4, iface = %5;\n"
+                   "    var windows = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+                   "    for (var i = 0; i < windows.length; ++i) {\n"
+                   "        var w = windows[i];\n"
+                   "        if (w.pid !== pid || !w.frameGeometry || !w.bufferGeometry)\n"
+                   "            continue;\n"
+                   "        var f = w.frameGeometry, b = w.bufferGeometry;\n"
+                   "        callDBus(service, path, iface, 'Report', serial, String(w.caption), b.x - f.x, b.y - f.y,\n"
+                   "                 f.x + f.width - b.x - b.width, f.y + f.height - b.y - b.height);\n"
+                   "    }\n"
+                   "    callDBus(service, path, iface, 'Done', serial);\n"
+                   "})();\n")
+            .arg(QCoreApplication::applicationPid())
+            .arg(serial_)
+            .arg(quoted(bus_.baseService()), quoted(QLatin1String(kReportPath)),
+                 quoted(QLatin1String(kReportInterface)));
+    }
+
+    void Heard(const QDBusMessage& message)
+    {
+        const QList<QVariant> args = message.arguments();
+        if (message.service() != kwin_ || kwin_.isEmpty() || args.isEmpty() || args.first().toInt() != serial_ ||
+            !script_)
+            return;
+        if (message.member() == QLatin1String("Done")) {
+            Finish();
+            return;
+        }
+        if (message.member() != QLatin1String("Report") || args.size() != 6 ||
+            args.at(1).toString() != window_.windowTitle())
+            return;
+        int sides[4];
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            const double side = args.at(2 + i).toDouble(&ok);
+            constexpr double kLargest = 1024;
+            if (!ok || !std::isfinite(side) || side < 0 || side > kLargest)
+                return;
+            sides[i] = static_cast<int>(std::lround(side));
+        }
+        const int left = sides[0], top = sides[1], right = sides[2], bottom = sides[3];
+        found_ = TFrameMetrics{left, top, right, bottom};
+    }
+
+    // The script has said all it will: it goes, and its answer counts.
+    void Finish()
+    {
+        timeout_.stop();
+        Unload();
+        const auto found = found_;
+        found_.reset();
+        Answered(found);
+    }
+
+    void Unload()
+    {
+        if (plugin_.isEmpty())
+            return;
+        QDBusMessage unload =
+            QDBusMessage::createMethodCall(QLatin1String(kKWinService), QLatin1String(kScriptingPath),
+                                           QLatin1String(kScriptingInterface), QStringLiteral("unloadScript"));
+        unload << plugin_;
+        bus_.asyncCall(unload);
+        plugin_.clear();
+        script_.reset();
+    }
+
+    QDBusConnection bus_;
+    Reports reports_;
+    QTimer timeout_;
+    QString kwin_;
+    QString plugin_;
+    std::unique_ptr<QTemporaryFile> script_;
+    std::optional<TFrameMetrics> found_;
+    int serial_ = 0;
 };
 
 int connectTo(const QByteArray& path)
@@ -252,6 +468,13 @@ std::unique_ptr<CompositorFrame> CompositorFrame::Attach(QWidget& window, Change
         const int socket = connectTo(sway);
         if (socket >= 0)
             return std::make_unique<SwayFrame>(window, std::move(onChange), socket);
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface() &&
+        bus.interface()->isServiceRegistered(QLatin1String(kKWinService)).value()) {
+        auto kwin = std::make_unique<KWinFrame>(window, std::move(onChange), bus);
+        if (kwin->Listen())
+            return kwin;
     }
     return nullptr;
 }

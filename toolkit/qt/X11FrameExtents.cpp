@@ -117,20 +117,20 @@ struct X11FrameExtents::Connection {
             return std::nullopt;
         xcb_window_t outermost = window;
         for (int depth = 0; depth < 64; ++depth) {
-            const auto tree = Reply<xcb_query_tree_reply_t>(
-                xcb_query_tree_reply(xcb, xcb_query_tree(xcb, outermost), nullptr));
+            const auto tree =
+                Reply<xcb_query_tree_reply_t>(xcb_query_tree_reply(xcb, xcb_query_tree(xcb, outermost), nullptr));
             if (!tree)
                 return std::nullopt;
             if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
                 break;
             outermost = tree->parent;
         }
-        const auto inner = Reply<xcb_get_geometry_reply_t>(
-            xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, window), nullptr));
-        const auto outer = Reply<xcb_get_geometry_reply_t>(
-            xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, outermost), nullptr));
-        const auto place = Reply<xcb_translate_coordinates_reply_t>(xcb_translate_coordinates_reply(
-            xcb, xcb_translate_coordinates(xcb, window, root, 0, 0), nullptr));
+        const auto inner =
+            Reply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, window), nullptr));
+        const auto outer =
+            Reply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, outermost), nullptr));
+        const auto place = Reply<xcb_translate_coordinates_reply_t>(
+            xcb_translate_coordinates_reply(xcb, xcb_translate_coordinates(xcb, window, root, 0, 0), nullptr));
         if (!inner || !outer || !place)
             return std::nullopt;
         // Geometry leaves out the border, which the frame's outer edge is.
@@ -163,8 +163,7 @@ struct X11FrameExtents::Connection {
             switch (event->response_type & 0x7f) {
             case XCB_PROPERTY_NOTIFY: {
                 const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                if (notice->window == window && notice->atom == frameExtents &&
-                    notice->state == XCB_PROPERTY_NEW_VALUE)
+                if (notice->window == window && notice->atom == frameExtents && notice->state == XCB_PROPERTY_NEW_VALUE)
                     seen.frameSet = true;
                 break;
             }
@@ -241,8 +240,8 @@ std::unique_ptr<X11FrameExtents> X11FrameExtents::Attach(QWidget& widget, Change
     if (!screens.rem)
         return nullptr;
     // The window is Qt's, on Qt's screen; its root is the one to ask.
-    const auto tree = Reply<xcb_query_tree_reply_t>(
-        xcb_query_tree_reply(c->xcb, xcb_query_tree(c->xcb, c->window), nullptr));
+    const auto tree =
+        Reply<xcb_query_tree_reply_t>(xcb_query_tree_reply(c->xcb, xcb_query_tree(c->xcb, c->window), nullptr));
     if (!tree)
         return nullptr;
     c->root = tree->root;
@@ -309,8 +308,8 @@ std::optional<TFrameMetrics> X11FrameExtents::Request(std::chrono::milliseconds 
         }
         if (c.Broken())
             return std::nullopt;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                               std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
         pollfd socket{xcb_get_file_descriptor(c.xcb), POLLIN, 0};
