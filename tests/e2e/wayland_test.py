@@ -8,11 +8,13 @@ records must describe the client area inside them.
 
 The window's size as the compositor sees it is read from the program's own
 Wayland requests (WAYLAND_DEBUG=client): xdg_surface.set_window_geometry
-gives it, decorations included."""
+gives it, decorations included. The error box, whose title bar Qt would
+decorate with buttons it does not ask for, is read from the screen."""
 
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -104,15 +106,20 @@ def window_geometries(log_path):
 LIGHT = bytes(b"1"[0] if value >= 0xb0 else b"0"[0] for value in range(256))
 
 
-def window_area(picture):
+def window_area(picture, outside=None):
     """The rectangle (left, top, right, bottom; right and bottom outside) of
     the rows of light pixels, a window and its decorations, on Mutter's blue
-    background, which has none."""
+    background, which has none; with `outside`, a rectangle of the same form,
+    of those outside it."""
     found = None
     for y, row in enumerate(picture):
         # Pixels are blue, green, red and a fourth byte.
         light = int(row[0::4].translate(LIGHT) or b"0", 2) & int(row[1::4].translate(LIGHT) or b"0", 2) & int(
             row[2::4].translate(LIGHT) or b"0", 2)
+        if outside and outside[1] <= y < outside[3]:
+            # The first pixel of a row is its highest bit.
+            width = len(row) // 4
+            light &= ~(((1 << (outside[2] - outside[0])) - 1) << (width - outside[2]))
         # The pointer, which Mutter draws into its output, is a few pixels.
         if bin(light).count("1") < 100:
             continue
@@ -172,6 +179,63 @@ class WaylandTest(unittest.TestCase):
             again = settled(self.mutter.picture, "the screen never stopped changing")
             differing = [y for y in range(top, bottom) if again[y][4 * left:4 * right] != first[y][4 * left:4 * right]]
             self.assertEqual(differing, [], "rows of the window that differ after a drag there and back")
+        finally:
+            app.kill()
+            app.wait()
+
+    def test_the_error_box_has_a_close_button_only(self):
+        # Qt's decorations draw a minimise and a maximise button whatever
+        # the window's flags; the box draws a title bar of its own instead.
+        env = self.mutter.program_environment("error-box")
+        env.pop("WAYLAND_DEBUG")
+        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+        with open(os.path.join(self.mutter.home, "program.log"), "wb") as log:
+            app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
+        try:
+            def shown(outside=None):
+                self.mutter.point_away()
+                return window_area(self.mutter.picture(), outside)
+
+            wait_for(lambda: shown() and shown()[2] - shown()[0] > 100, "no window shown", 60)
+            self.mutter.point_away()
+            left, top, right, bottom = window_area(settled(self.mutter.picture, "the screen never stopped changing"))
+            # A record damaged, then a size change to read it: the pass fails.
+            db = sqlite3.connect(hive, timeout=10)
+            db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = 'button1')")
+            db.commit()
+            db.close()
+            self.mutter.drag((right - 2, bottom - 2), (right - 1, bottom - 1))
+            # The window is a pixel larger now; the box is what lies beyond.
+            window = (left, top, right + 1, bottom + 1)
+            wait_for(lambda: shown(window), "no error box shown beside the window", 10)
+            self.mutter.point_away()
+            picture = settled(self.mutter.picture, "the screen never stopped changing")
+            box_left, box_top, box_right, box_bottom = window_area(picture, window)
+            self.assertGreater(box_bottom - box_top, QT_DECORATIONS[1], "the box is too small to have a title bar")
+
+            # The title bar's buttons sit at its right end, where Qt puts its
+            # three, right of the centred title: the runs of columns there
+            # with something drawn in them.
+            def ink(x):
+                return any(max(picture[y][4 * x:4 * x + 3]) < 0xd8
+                           for y in range(box_top + 4, box_top + QT_DECORATIONS[1] - 4))
+            buttons = []
+            for x in range(box_right - 80, box_right):
+                if ink(x):
+                    if buttons and x - buttons[-1][1] <= 2:
+                        buttons[-1][1] = x
+                    else:
+                        buttons.append([x, x])
+            self.assertEqual(len(buttons), 1, "buttons at columns %s of the box's %d to %d"
+                             % (buttons, box_left, box_right))
+
+            # And the one there closes the box; the program carries on.
+            (first, last), = buttons
+            x, y = (first + last) // 2, box_top + QT_DECORATIONS[1] // 2
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"],
+                           env=dict(os.environ, DISPLAY=self.mutter.display), check=True)
+            wait_for(lambda: not shown(window), "the close button did not close the box", 10)
+            self.assertIsNone(app.poll(), "the program ended")
         finally:
             app.kill()
             app.wait()

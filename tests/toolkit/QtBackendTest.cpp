@@ -6,11 +6,21 @@
 #include "toolkit/TApplication.h"
 #include "toolkit/TButton.h"
 #include "toolkit/TDBGrid.h"
+#include "toolkit/TEdit.h"
+#include "toolkit/TMemo.h"
+#include "toolkit/TPanel.h"
+#include "toolkit/TShape.h"
 #include "toolkit/TStatusBar.h"
+#include "toolkit/TStringGrid.h"
 #include "toolkit/qt/QtBridge.h"
+#include "toolkit/qt/QtDecorations.h"
 #include "toolkit/qt/QtPeer.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -19,7 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <csignal>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +99,167 @@ TEST_F(FormTest, AStatusBarPaintsPanelsOfAnyWidth)
         const QImage picture = toolkit::qt::widgetOf(bar)->grab().toImage();
         EXPECT_EQ(picture.width(), bar.Width()) << width;
     }
+}
+
+enum class Side { Top, Bottom, Left, Right };
+
+const char* name(Side side)
+{
+    switch (side) {
+    case Side::Top: return "top";
+    case Side::Bottom: return "bottom";
+    case Side::Left: return "left";
+    case Side::Right: return "right";
+    }
+    return "";
+}
+
+// A logical edge in device pixels, rounded as Qt rounds a widget's bounds.
+int toDevice(int logical, qreal ratio) { return static_cast<int>(std::floor(logical * ratio + 0.5)); }
+
+// How thick the line along one side of a device rectangle is, at each pixel
+// of the middle half of that side: the run of pixels, from the side inwards,
+// of the colour the side has there, once past at most `gap` pixels of the
+// colour outside it. A line that is missing, or not where it should be,
+// counts as 0; a hole or a pixel blended with what the line borders shows
+// as another thickness.
+std::set<int> thicknesses(const QImage& image, const QRect& area, Side side, int gap)
+{
+    const bool horizontal = side == Side::Top || side == Side::Bottom;
+    const int length = horizontal ? area.width() : area.height();
+    std::set<int> found;
+    for (int along = length / 4; along < length - length / 4; ++along) {
+        auto point = [&](int in) {
+            switch (side) {
+            case Side::Top: return QPoint(area.left() + along, area.top() + in);
+            case Side::Bottom: return QPoint(area.left() + along, area.bottom() - in);
+            case Side::Left: return QPoint(area.left() + in, area.top() + along);
+            case Side::Right: break;
+            }
+            return QPoint(area.right() - in, area.top() + along);
+        };
+        // Past the image's edge is a colour that no RGB32 pixel has.
+        auto at = [&](int in) { return image.valid(point(in)) ? image.pixel(point(in)) : QRgb(0); };
+        int start = 0;
+        while (start < gap && at(start) == at(-1))
+            ++start;
+        int run = 0;
+        if (at(start) != at(-1)) {
+            for (run = 1; run < 8 && at(start + run) == at(start);)
+                ++run;
+        }
+        found.insert(run);
+    }
+    return found;
+}
+
+// Every one-pixel line a control draws, on all its sides, is as many whole
+// device pixels thick as a logical pixel is wide, and never thinner than
+// one: Qt's own lines are one device pixel on the top and left at a ratio
+// of 2, and at 1.25 or 1.5 fall between device pixels. A window
+// drawn at 2 and shrunk to 1.5 by its compositor, taking the nearest
+// pixels, drops every fourth row and column: lines two pixels thick all
+// survive that.
+TEST_F(FormTest, OnePixelLinesAreWholeDevicePixelsOnEverySideAtEveryRatio)
+{
+    auto& grid = add<TStringGrid>("StringGrid1", 16, 224, 320, 120);
+    auto& titles = add<TDBGrid>("DBGrid1", 344, 192, 441, 345);
+    titles.Columns().Add()->Title().SetCaption("A");
+    auto& bar = add<TStatusBar>("StatusBar1", 0, 544, 792, 29);
+    bar.Panels().Add()->SetWidth(100);
+    bar.Panels().Add();
+    struct Line {
+        std::string where;
+        QWidget* widget;
+        QRect logical;  // in the widget's coordinates
+        std::vector<Side> sides;
+    };
+    const std::vector<Side> all = {Side::Top, Side::Bottom, Side::Left, Side::Right};
+    auto whole = [&](const TControl& control) {
+        QWidget* widget = toolkit::qt::widgetOf(control);
+        return Line{control.Name(), widget, widget->rect(), all};
+    };
+    auto* table = static_cast<QTableWidget*>(toolkit::qt::widgetOf(grid));
+    QHeaderView* header = static_cast<QTableWidget*>(toolkit::qt::widgetOf(titles))->horizontalHeader();
+    const std::vector<Line> lines = {
+        whole(add<TShape>("Shape1", 336, 16, 65, 65)),
+        whole(add<TButton>("Button1", 128, 64, 129, 49)),
+        whole(add<TMemo>("Memo1", 440, 72, 185, 89)),
+        whole(add<TEdit>("Edit1", 88, 144, 121, 32)),
+        whole(add<TPanel>("Panel1", 88, 400, 185, 73)),
+        whole(grid),
+        whole(titles),
+        {"StringGrid1's first cell",
+         table->viewport(),
+         QRect(0, 0, table->columnWidth(0), table->rowHeight(0)),
+         {Side::Right, Side::Bottom}},
+        {"DBGrid1's first title",
+         header,
+         QRect(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height()),
+         {Side::Bottom}},
+        {"StatusBar1's first panel", toolkit::qt::widgetOf(bar), QRect(0, 2, 98, 27), all},
+    };
+    QWidget* window = toolkit::qt::widgetOf(*form_);
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        QImage image(toDevice(window->width(), ratio), toDevice(window->height(), ratio), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        window->render(&image);
+        const std::set<int> expected = {std::max(1, static_cast<int>(ratio))};
+        // At a fractional ratio a frame lies against what it surrounds, and
+        // a rounded widget edge may leave a pixel of background outside it.
+        const int gap = ratio == std::floor(ratio) ? 0 : 1;
+        for (const Line& line : lines) {
+            const QPoint origin = line.widget->mapTo(window, line.logical.topLeft());
+            const int left = toDevice(origin.x(), ratio), top = toDevice(origin.y(), ratio);
+            const QRect area(left, top, toDevice(origin.x() + line.logical.width(), ratio) - left,
+                             toDevice(origin.y() + line.logical.height(), ratio) - top);
+            for (const Side side : line.sides)
+                EXPECT_EQ(thicknesses(image, area, side, gap), expected)
+                    << line.where << " " << name(side) << " at " << ratio;
+        }
+    }
+}
+
+// Where Qt would decorate the error box itself, the box draws a title bar
+// of its own across its top margin, with its title and a close button: a
+// press and a release both on the button close it, one that ends off it
+// does not.
+TEST(OwnTitleBar, SpansTheDialogAndItsButtonClosesIt)
+{
+    QMessageBox box(QMessageBox::Critical, "FormAutoSize", "Failed to get data for 'FontHeight'", QMessageBox::Ok);
+    // The error box's own flags, which customise the title bar.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    const QMargins margins(3, 30, 3, 3);
+    toolkit::qt::drawOwnTitleBar(box, margins);
+    box.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(box.windowType(), Qt::Dialog);
+    // The box's contents keep clear of the bar.
+    int contents = 0;
+    for (QWidget* child : box.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->inherits("QLabel") || child->inherits("QDialogButtonBox")) {
+            EXPECT_GE(child->y(), margins.top()) << child->metaObject()->className();
+            ++contents;
+        }
+    }
+    EXPECT_GE(contents, 2) << "no text or no buttons found";
+    const QPoint button(box.width() - 17, margins.top() / 2);
+    QWidget* bar = box.childAt(button);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, box.width(), margins.top()));
+
+    auto mouse = [&](QEvent::Type type, const QPoint& at) {
+        QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    mouse(QEvent::MouseButtonPress, button);
+    mouse(QEvent::MouseButtonRelease, QPoint(box.width() / 2, margins.top() / 2));
+    EXPECT_TRUE(box.isVisible()) << "a press on the button and a release off it closed the box";
+    mouse(QEvent::MouseButtonPress, button);
+    mouse(QEvent::MouseButtonRelease, button);
+    EXPECT_FALSE(box.isVisible());
 }
 
 // Only a failure while Qt connects to the display is reported as one, and

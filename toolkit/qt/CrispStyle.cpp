@@ -96,6 +96,51 @@ void drawLineEditFrame(const QStyleOption& option, QPainter& painter)
     device.fill(QRect(left, frame.top() + width, device.x(r.left() + r.width() - 2) - left, width), kTopShadow);
 }
 
+// A push button's panel as Fusion draws it (a gradient, an outline with
+// rounded corners, a faint line inside it), with the outline's straight
+// parts on whole device pixels. Fusion paints it into a pixmap of the
+// application's device pixel ratio, which is not the painter's where a
+// window's screen has another, and strokes it half a pixel off the edge.
+void drawButtonPanel(const QStyleOptionButton& button, QPainter& painter)
+{
+    const DevicePixels device(painter);
+    const QPalette& palette = button.palette;
+    const bool enabled = button.state & QStyle::State_Enabled;
+    const bool down = button.state & (QStyle::State_Sunken | QStyle::State_On);
+    const bool isDefault = enabled && (button.features & QStyleOptionButton::DefaultButton);
+    const bool focus = (button.state & QStyle::State_HasFocus) && (button.state & QStyle::State_KeyboardFocusChange);
+    QColor face = buttonColor(palette);
+    QColor edge = focus || isDefault ? highlightedOutline(palette) : outline(palette);
+    if (isDefault)
+        face = mergedColors(face, highlightedOutline(palette).lighter(130), 90);
+    if (!enabled)
+        edge = edge.lighter(115);
+
+    const int width = device.lineWidth();
+    const QRectF area = device.rect(button.rect);
+    const qreal half = width / 2.0;
+    const qreal radius = 2 * device.scale();
+    const QRectF stroke = area.adjusted(half, half, -half, -half);
+    QPainter& p = device.painter();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    if (down) {
+        p.setBrush(face.darker(110));
+    } else {
+        const QColor base = enabled && (button.state & QStyle::State_MouseOver) ? face : face.darker(104);
+        QLinearGradient gradient(area.center().x(), area.top(), area.center().x(), area.bottom());
+        gradient.setColorAt(0, base.lighter(124));
+        gradient.setColorAt(1, base.lighter(102));
+        p.setBrush(gradient);
+    }
+    p.drawRoundedRect(stroke, radius, radius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(edge, width));
+    p.drawRoundedRect(stroke, radius, radius);
+    p.setPen(QPen(kInnerContrastLine, width));
+    p.drawRoundedRect(stroke.adjusted(width, width, -width, -width), radius, radius);
+}
+
 // A QFrame panel (the toolkit's TPanel): a shade panel as qDrawShadePanel
 // draws it, light above and left when raised, dark when sunken.
 void drawPanel(const QStyleOptionFrame& option, QPainter& painter, const QWidget* widget)
@@ -176,13 +221,13 @@ void CrispStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                                const QWidget* widget) const
 {
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    QStyleOptionButton seen;
     if (element == PE_PanelButtonCommand && button && painter && widget && tooLargeToCache(button->rect)) {
-        QStyleOptionButton seen = *button;
+        seen = *button;
         seen.rect = seenPart(button->rect, *widget);
-        QProxyStyle::drawPrimitive(element, &seen, painter, widget);
-        return;
+        option = button = &seen;
     }
-    if (option && painter && fractionalScale(*painter)) {
+    if (option && painter && scaledToDevice(*painter)) {
         switch (element) {
         case PE_Frame:
             // Fusion draws a combo box's popup frame as a menu panel.
@@ -193,6 +238,13 @@ void CrispStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         case PE_FrameLineEdit:
             drawLineEditFrame(*option, *painter);
             return;
+        case PE_PanelButtonCommand:
+            // A flat button has no panel; Fusion draws what it has.
+            if (button && !(button->features & QStyleOptionButton::Flat)) {
+                drawButtonPanel(*button, *painter);
+                return;
+            }
+            break;
         default:
             break;
         }
@@ -203,7 +255,7 @@ void CrispStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
 void CrispStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
 {
-    if (option && painter && fractionalScale(*painter)) {
+    if (option && painter && scaledToDevice(*painter)) {
         if (element == CE_ShapedFrame) {
             const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
             if (frame && frame->frameShape == QFrame::Panel && frame->lineWidth > 0) {

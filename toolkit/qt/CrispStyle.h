@@ -9,13 +9,15 @@ class QWidget;
 
 namespace toolkit {
 
-// Fusion, except that at a fractional device pixel ratio the frames and
-// bevels of the toolkit's controls (scroll areas such as the memo and the
-// grids, the edit box, panels, grid titles) are drawn on whole device pixels.
-// Fusion draws them one logical pixel wide at logical coordinates; at a
-// ratio such as 1.25 such a line falls between device pixels, and the
-// rasteriser drops it or spreads it over two rows, differently on each side.
-// At whole ratios every call goes to Fusion unchanged.
+// Fusion, except that wherever a logical pixel is not one device pixel the
+// frames and bevels of the toolkit's controls (scroll areas such as the memo
+// and the grids, the edit box, push buttons, panels, grid titles) are drawn
+// on whole device pixels. Fusion draws them one logical pixel wide at
+// logical coordinates: at a ratio of 2 such a line is one device pixel on
+// the top and left and two on the bottom and right, and at a ratio such as
+// 1.25 it falls between device pixels, and the rasteriser drops it or
+// spreads it over two rows, differently on each side. At a ratio of 1 every
+// call goes to Fusion unchanged.
 class CrispStyle final : public QProxyStyle {
 public:
     CrispStyle();

@@ -1,19 +1,15 @@
 #include "toolkit/qt/DevicePixels.h"
 
-#include <QPaintDevice>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
 
 namespace toolkit {
 
-bool fractionalScale(const QPainter& painter)
+bool scaledToDevice(const QPainter& painter)
 {
-    const QPaintDevice* device = painter.device();
-    if (!device)
-        return false;
-    const qreal ratio = device->devicePixelRatio();
-    return std::abs(ratio - std::round(ratio)) > 1e-6;
+    const QTransform toDevice = painter.deviceTransform();
+    return std::abs(toDevice.m11() - 1) > 1e-6 || std::abs(toDevice.m22() - 1) > 1e-6;
 }
 
 DevicePixels::DevicePixels(QPainter& painter) : painter_(painter)

@@ -10,11 +10,15 @@
 
 namespace toolkit {
 
-// True when the painter's device has a fractional device pixel ratio. Only
-// then does a line one logical pixel wide fail to fall on whole device
-// pixels, so that Qt's own drawing drops it or spreads it over two rows; at
-// whole ratios the controls keep Qt's drawing unchanged.
-bool fractionalScale(const QPainter& painter);
+// True when one logical pixel of the painter is not one device pixel. Qt
+// centres a line one logical pixel wide on the edge it is drawn along: at a
+// ratio of 2 half of it lies outside the widget on the top and left and is
+// clipped away, and at a ratio such as 1.25 it falls between device pixels,
+// so that the rasteriser drops it or spreads it over two rows. Only at 1 do
+// the controls keep Qt's drawing unchanged. The painter's own transform
+// decides, not its device's ratio: a widget painted into an image of another
+// ratio (QWidget::render) reports its screen's.
+bool scaledToDevice(const QPainter& painter);
 
 // For as long as it lives, switches a painter to the device's own pixels,
 // without antialiasing, and maps the edges of the painter's logical

@@ -205,7 +205,7 @@ protected:
         }
         painter.setBrush(shape_.BrushStyle() == TBrushStyle::bsSolid ? QBrush(toQColor(shape_.BrushColor()))
                                                                      : QBrush(Qt::NoBrush));
-        if (fractionalScale(painter)) {
+        if (scaledToDevice(painter)) {
             paintOnDevicePixels(painter, pen);
             return;
         }
@@ -304,7 +304,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const bool onDevicePixels = fractionalScale(painter);
+        const bool onDevicePixels = scaledToDevice(painter);
         const QPalette& colors = palette();
         const TStatusPanels& panels = bar_.Panels();
         int x = 0;
@@ -317,8 +317,9 @@ protected:
                                          static_cast<long long>(x) + panels[i]->Width(), x, width() + kGripSize));
             const QRect cell(x, 2, right - x - 2, height() - 2);
             if (onDevicePixels) {
-                // At a fractional ratio the lines above would fall between
-                // device pixels; the cell's edges are rounded instead.
+                // Scaled, the lines below would be clipped to half on two
+                // sides or fall between device pixels; the cell's edges are
+                // rounded to device pixels instead.
                 const DevicePixels device(painter);
                 device.frame(device.rect(cell), device.lineWidth(), colors.color(QPalette::Dark),
                              colors.color(QPalette::Light));

@@ -3,6 +3,7 @@
 #include "toolkit/TForm.h"
 #include "toolkit/qt/CompositorFrame.h"
 #include "toolkit/qt/QtBridge.h"
+#include "toolkit/qt/QtDecorations.h"
 #include "toolkit/qt/X11FrameExtents.h"
 
 #include <QGuiApplication>
@@ -168,20 +169,13 @@ public:
 
 private:
     // On Wayland the frame is Qt's own decorations where the compositor
-    // draws none, and Qt makes them only when a window is shown. A window
-    // of the same kind is shown and hidden again at once to learn their
-    // margins: it never gets a picture, so the compositor never maps it.
+    // draws none, and Qt makes them only when a window is shown.
     std::optional<TFrameMetrics> DecorationMargins()
     {
-        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        const std::optional<QMargins> margins = qtDecorationMargins(window_.windowFlags(), window_.size());
+        if (!margins)
             return std::nullopt;
-        QWindow probe;
-        probe.setFlags(window_.windowFlags());
-        probe.resize(window_.size());
-        probe.setVisible(true);
-        const QMargins margins = probe.frameMargins();
-        probe.setVisible(false);
-        return TFrameMetrics{margins.left(), margins.top(), margins.right(), margins.bottom()};
+        return TFrameMetrics{margins->left(), margins->top(), margins->right(), margins->bottom()};
     }
 
     FormWindow window_;

@@ -2,6 +2,7 @@
 
 #include "toolkit/TForm.h"
 #include "toolkit/qt/QtBridge.h"
+#include "toolkit/qt/QtDecorations.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -152,10 +153,15 @@ public:
         QWidget* parent =
             mainForm && widgetOf(*mainForm)->isVisible() ? widgetOf(*mainForm) : QApplication::activeWindow();
         QMessageBox box(QMessageBox::Critical, toQString(title), toQString(message), QMessageBox::Ok, parent);
+        // First, since a message box given a modality is made a dialog
+        // again, with a dialog's default flags.
+        box.setWindowModality(::Qt::ApplicationModal);
         // A dialog: a title and a close button, nothing to minimise or maximise.
         box.setWindowFlags(::Qt::Dialog | ::Qt::CustomizeWindowHint | ::Qt::WindowTitleHint |
                            ::Qt::WindowCloseButtonHint);
-        box.setWindowModality(::Qt::ApplicationModal);
+        // Qt's own decorations on Wayland would add the other two buttons.
+        if (const auto margins = qtDecorationMargins(box.windowFlags(), box.sizeHint()); margins && !margins->isNull())
+            drawOwnTitleBar(box, *margins);
         box.exec();
     }
 
