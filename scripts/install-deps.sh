@@ -10,6 +10,10 @@ packages=(
     qt6-base-dev
     # asking an X11 window manager for the frame before the window is mapped
     libxcb1-dev
+    # asking a Wayland compositor to give the error box the keyboard: the
+    # xdg-activation protocol on Qt's own connection, which only Qt's
+    # private native interface hands out
+    libwayland-dev wayland-protocols libwayland-bin qt6-base-private-dev
     # running the window: Qt's platform plugins and the fonts the window's
     # Windows font names map to
     qt6-qpa-plugins libqt6svg6 fonts-dejavu-core fonts-arphic-ukai fonts-arphic-uming

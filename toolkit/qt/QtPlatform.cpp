@@ -3,6 +3,7 @@
 #include "toolkit/TForm.h"
 #include "toolkit/qt/QtBridge.h"
 #include "toolkit/qt/QtDecorations.h"
+#include "toolkit/qt/WaylandActivation.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -11,9 +12,12 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,6 +95,58 @@ struct Running {
     QApplication app{argc, argv};
 };
 
+// The error box takes the keyboard as soon as it is on the screen, and
+// takes it back when its blocked window gets it (a click on that window):
+// Return and Escape always reach the box. X11 window managers and Windows do
+// that for a modal dialog themselves; a Wayland compositor needs to be asked.
+class KeyboardToBox final : public QObject {
+    static constexpr std::chrono::milliseconds kAfterQtsOwn{200};
+
+public:
+    KeyboardToBox(QWidget& box, QWidget* blocked) : box_(box), blocked_(blocked)
+    {
+        box_.winId();
+        if (box_.windowHandle())
+            box_.windowHandle()->installEventFilter(this);
+        if (blocked_)
+            blocked_->installEventFilter(this);
+    }
+
+    ~KeyboardToBox() override
+    {
+        if (box_.windowHandle())
+            box_.windowHandle()->removeEventFilter(this);
+        if (blocked_)
+            blocked_->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QWindow* window = box_.windowHandle();
+        if (!window)
+            return false;
+        if (watched == window && event->type() == QEvent::Expose && window->isExposed() && !exposed_) {
+            exposed_ = true;
+            activateOnWayland(*window);
+        } else if (watched == blocked_ && event->type() == QEvent::WindowActivate && box_.isVisible()) {
+            // Qt 6.4 answers the activation of a blocked window by asking
+            // for the activation of its own focus window, which is that
+            // blocked window; the box's own request must come after those.
+            QTimer::singleShot(kAfterQtsOwn, this, [this] {
+                if (box_.isVisible() && box_.windowHandle())
+                    activateOnWayland(*box_.windowHandle());
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& box_;
+    QWidget* blocked_;
+    bool exposed_ = false;
+};
+
 class QtPlatform final : public Platform {
 public:
     bool DisplayAvailable(std::string& problem) const override
@@ -162,6 +218,8 @@ public:
         // Qt's own decorations on Wayland would add the other two buttons.
         if (const auto margins = qtDecorationMargins(box.windowFlags(), box.sizeHint()); margins && !margins->isNull())
             drawOwnTitleBar(box, *margins);
+        KeyboardToBox keeper(box, parent);
+
         box.exec();
     }
 
