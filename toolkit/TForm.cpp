@@ -5,7 +5,6 @@
 #include "toolkit/TScreen.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <vector>
 
@@ -47,14 +46,6 @@ const TClassInfo& TForm::StaticClassInfo()
                                   {"TextHeight", &info}}};
     return info;
 }
-
-namespace {
-
-// How long after a late framing a size change back to the unframed size is
-// taken for the windowing system's stale answer rather than the user's.
-constexpr std::chrono::milliseconds kStaleSizeWindow{1000};
-
-}  // namespace
 
 // The pinned frame in tests; otherwise the window manager's answer, asked for
 // while the window is unmapped. Where there is no way to ask, the frame is
@@ -99,7 +90,6 @@ void TForm::FrameChanged(const TFrameMetrics& frame)
         if (shown) {
             unframedWidth_ = unframed.Width;
             unframedHeight_ = unframed.Height;
-            unframedUntil_ = std::chrono::steady_clock::now() + kStaleSizeWindow;
         }
         KeepInsideScreen();
         // What OnCreate recorded of the client area is out of date; it is
@@ -411,15 +401,18 @@ void TForm::WindowResized()
     const toolkit::Rect client = window_->ClientBounds();
     // A Wayland compositor may send, just after the window was framed, a
     // size it chose before it saw the new one: the size the window had
-    // unframed. That is no one's choice; the form keeps its own size.
-    if (ownSize_ && client.Width == unframedWidth_ && client.Height == unframedHeight_ &&
-        (client.Width != clientWidth_ || client.Height != clientHeight_) &&
-        std::chrono::steady_clock::now() < unframedUntil_ && window_->State() == toolkit::WindowState::Normal) {
+    // unframed. That is no one's choice; the form keeps its own size. Any
+    // other size from outside ends that: the user has the window now.
+    const bool own = client.Width == clientWidth_ && client.Height == clientHeight_;
+    if (ownSize_ && !own && client.Width == unframedWidth_ && client.Height == unframedHeight_ &&
+        window_->State() == toolkit::WindowState::Normal) {
         window_->ResizeClient(clientWidth_, clientHeight_);
         return;
     }
-    if (client.Width != clientWidth_ || client.Height != clientHeight_)
+    if (!own) {
         ownSize_ = false;
+        unframedWidth_ = unframedHeight_ = -1;
+    }
     FrameFromWindowSystem();
     UpdateScrollRange();
     if (!created_)

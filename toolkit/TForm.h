@@ -4,7 +4,6 @@
 #include "toolkit/TFormDefinition.h"
 #include "toolkit/TScreen.h"
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,11 +131,10 @@ private:
     TFrameMetrics frame_;
     bool frameSettled_ = false;
     bool reframePending_ = false;
-    // The client size before a late framing, and until when a size change
-    // back to it is taken as stale.
+    // The client size before a late framing, while a size change back to it
+    // is taken as stale: until the first other size from outside.
     int unframedWidth_ = -1;
     int unframedHeight_ = -1;
-    std::chrono::steady_clock::time_point unframedUntil_;
     // What the last scroll range update gave: the scroll bars shown, and the
     // size of the scrolled area.
     bool horizontalBar_ = false;

@@ -112,6 +112,34 @@ TEST_F(WindowFrameTest, AFrameThatArrivesAfterTheFirstShowKeepsTheCapturedOuterS
     }
 }
 
+// A compositor may answer a late framing with the size it chose before it
+// saw the new one, the unframed size: the form keeps its own size. A size
+// the user gives the window afterwards is the user's.
+TEST_F(WindowFrameTest, AStaleUnframedSizeRightAfterALateFramingIsNotTheUsers)
+{
+    FramedScreen screen(kNoFrame);
+    const auto form = shownWindow();
+    QWidget& window = *toolkit::qt::widgetOf(*form);
+    form->FrameChanged(kSizeable);
+    settle();
+    const QSize framed = window.size();
+    ASSERT_EQ(framed, QSize(800 - 8, 600 - 27));
+
+    window.resize(800, 600);
+    form->WindowResized();
+    settle();
+    EXPECT_EQ(window.size(), framed);
+    EXPECT_EQ(form->Width(), 800);
+    EXPECT_EQ(form->Height(), 600);
+
+    window.resize(700, 500);
+    form->WindowResized();
+    settle();
+    EXPECT_EQ(window.size(), QSize(700, 500));
+    EXPECT_EQ(form->Width(), 708);
+    form->Close();
+}
+
 // Once the window is framed, or once anything but the form has sized it
 // (the user, a maximise), a new frame leaves the client area alone: the
 // outer size follows the frame, a pass scales by it, and back at the
