@@ -30,6 +30,12 @@ packages=(
     # desktops run it as: Qt's Wayland plugin, and GNOME's compositor nested
     # on Xvfb with a session bus of its own, driven with xdotool
     qt6-wayland mutter dbus xdotool
+    # compositors that draw the frame themselves and tell a Wayland client
+    # nothing of it: sway, headless, with its screenshots (grim) and typing
+    # (wtype), and KWin nested on Xvfb with its decorations and Xwayland,
+    # read and driven through its scripting interface on D-Bus (python3-dbus,
+    # with GLib's main loop from python3-gi to hear the scripts' answers)
+    sway grim wtype kwin-wayland kwin-style-breeze xwayland python3-dbus python3-gi
     # checking what a user installs: the desktop entry, the AppStream
     # metadata and the Debian package (dpkg-shlibdeps finds its libraries)
     desktop-file-utils appstream dpkg-dev file

@@ -1,6 +1,6 @@
 #include "toolkit/qt/WaylandActivation.h"
 
-#include "xdg-activation-v1-client-protocol.h"
+#include <xdg-activation-v1-client-protocol.h>
 
 #include <QGuiApplication>
 #include <QWindow>

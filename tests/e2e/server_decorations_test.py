@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""The real program under compositors that draw its frame themselves and
+tell a Wayland client nothing of it: sway (headless) and KWin (nested on
+Xvfb), and KWin's Xwayland, where KWin frames an X11 window late. What the
+compositor shows must be an 800 by 600 window, frame included, and the
+records must describe the client area inside that frame.
+
+    server_decorations_test.py PATH_TO_FORMAUTOSIZE
+
+The frame and the client area are the compositor's own account: sway's tree
+(the container with its title, and the program's surface in it), KWin's
+frameGeometry and, inside it, the Wayland surface or the X11 window."""
+
+import os
+import sys
+import time
+import unittest
+
+import xsession
+from compositors import APP_ID, KWin, NamespaceUnavailable, Sway
+from xsession import records, wait_for
+
+PROGRAM = None
+OUTER = (800, 600)
+# Where the definition puts the window's frame, on a desktop that lets the
+# program choose.
+DESIGNED_PLACE = (602, 101)
+
+
+def eventually(read, expected, timeout=15):
+    """What `read` gives once it gives `expected`, or at the end of the
+    wait; the program sizes its window again once the compositor has framed
+    it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = read()
+        if value == expected or time.monotonic() > deadline:
+            return value
+        time.sleep(0.1)
+
+
+def status_bar(hive):
+    _, values = records(hive)
+    return {name: value for (key, name), value in values.items() if key == "StatusBar1"}
+
+
+class _UnderSway:
+    """The program's window as sway shows it."""
+
+    designed_place = None  # sway centres a floating window
+
+    def __init__(self, test):
+        self.sway = Sway()
+        test.addCleanup(self.sway.close)
+
+    def start(self, name):
+        env = self.sway.program_environment(name)
+        self.app = self.sway.start_program([self.sway.program(PROGRAM)], env)
+        self.sway.window(pid=self.app.pid, timeout=30)
+        return env
+
+    def node(self):
+        return self.sway.window(pid=self.app.pid)
+
+    def geometry(self):
+        node = self.node()
+        return self.sway.outer(node), self.sway.client(node)
+
+    def app_id(self):
+        return self.node().get("app_id")
+
+    def resize(self, width, height):
+        self.sway.resize(width, height, node=self.node())
+
+    def screen(self):
+        return self.sway.screenshot().rows
+
+    def picture(self, client):
+        return self.sway.screenshot().crop(client)
+
+    def close(self):
+        self.sway.close_window(self.node())
+
+
+class _UnderKWin:
+    """The program's window as KWin shows it, on Wayland or through KWin's
+    Xwayland."""
+
+    def __init__(self, test, platform):
+        self.platform = platform
+        try:
+            self.kwin = KWin(xwayland=platform == "xcb")
+        except NamespaceUnavailable as error:
+            raise unittest.SkipTest(str(error))
+        test.addCleanup(self.kwin.close)
+        # An X11 client may choose its place; a Wayland client may not.
+        self.designed_place = DESIGNED_PLACE if platform == "xcb" else None
+
+    def start(self, name):
+        env = self.kwin.program_environment(name, self.platform)
+        self.app = self.kwin.start_program([PROGRAM], env)
+        self.kwin.window(self.app.pid, timeout=30)
+        # KWin's pointer, in the middle of its output at first, off the
+        # window, so that nothing under it is lit.
+        self.kwin.point_away()
+        return env
+
+    def window(self):
+        return self.kwin.window(self.app.pid)
+
+    def geometry(self):
+        window = self.window()
+        return window["frame"], window["client"]
+
+    def app_id(self):
+        window = self.window()
+        if self.platform == "xcb":
+            # KWin folds an X11 window's class to lower case: the window's
+            # own WM_CLASS says what the program set.
+            return self.kwin.x11_class(window["windowId"])
+        return window["desktopFileName"]
+
+    def resize(self, width, height):
+        x, y, _, _ = self.window()["frame"]
+        self.kwin.set_frame(self.app.pid, x, y, width, height)
+
+    def screen(self):
+        return self.kwin.screenshot().rows
+
+    def picture(self, client):
+        return self.kwin.screenshot().crop(client)
+
+    def close(self):
+        self.kwin.close_window(self.app.pid)
+
+
+class ServerDecorationsTest(unittest.TestCase):
+    def check(self, desktop):
+        """The window's outer size, its records, a resize there and back,
+        its place where the program may choose it, its app id and its
+        close, each checked on its own."""
+        env = desktop.start("program")
+        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+
+        def outer_size():
+            outer, _ = desktop.geometry()
+            return tuple(outer[2:])
+
+        with self.subTest("outer size, frame included"):
+            self.assertEqual(eventually(outer_size, OUTER), OUTER, "outer and client: %s" % (desktop.geometry(),))
+        outer, client = xsession.settled(desktop.geometry, "the window never stopped changing")
+        frame = (outer[2] - client[2], outer[3] - client[3])
+
+        if desktop.designed_place:
+            with self.subTest("the designed place"):
+                self.assertEqual(tuple(outer[:2]), desktop.designed_place)
+
+        def bar_ends():
+            bar = status_bar(hive)
+            return bar.get("Width"), bar.get("Top", 0) + bar.get("Height", 0)
+
+        with self.subTest("records of the client area", frame=frame):
+            # The status bar lies along the client area's bottom edge; the
+            # client area is what an 800 by 600 frame leaves.
+            inside = (OUTER[0] - frame[0], OUTER[1] - frame[1])
+            self.assertEqual(eventually(bar_ends, inside), inside, "client shown: %s" % (client,))
+            self.assertEqual(bar_ends(), tuple(client[2:]), "the records and the client area shown")
+
+        with self.subTest("a resize to 400 by 300 and back"):
+            first = desktop.picture(client)
+            _, before = records(hive)
+            shown = desktop.screen()
+            desktop.resize(400, 300)
+            self.assertEqual(eventually(outer_size, (400, 300)), (400, 300))
+            # The compositor's tree has the new size before the program has
+            # drawn it, and a floating window under sway that draws the old
+            # size after the next resize takes the old size back: the
+            # resize back waits until the screen shows the first.
+            wait_for(lambda: desktop.screen() != shown, "the screen never showed the resize", 15)
+            xsession.settled(desktop.screen, "the screen never stopped changing")
+            desktop.resize(*OUTER)
+            self.assertEqual(eventually(outer_size, OUTER), OUTER)
+            self.assertEqual(eventually(lambda: records(hive)[1], before), before, "the records after")
+            again_outer, again_client = xsession.settled(desktop.geometry, "the window never stopped changing")
+            self.assertEqual(again_client[2:], client[2:], "the client area after")
+            again = xsession.settled(lambda: desktop.picture(again_client), "the screen never stopped changing")
+            differing = [y for y in range(len(first)) if y >= len(again) or first[y] != again[y]]
+            self.assertEqual(differing, [], "rows of the client area that differ after")
+
+        with self.subTest("app id"):
+            self.assertEqual(desktop.app_id(), APP_ID)
+
+        with self.subTest("closed by the compositor"):
+            desktop.close()
+            self.assertEqual(desktop.app.wait(timeout=15), 0)
+
+    def test_sway(self):
+        self.check(_UnderSway(self))
+
+    def test_kwin_wayland(self):
+        self.check(_UnderKWin(self, "wayland"))
+
+    def test_kwin_xwayland(self):
+        self.check(_UnderKWin(self, "xcb"))
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    xsession.main()
