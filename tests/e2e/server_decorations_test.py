@@ -12,6 +12,8 @@ The frame and the client area are the compositor's own account: sway's tree
 frameGeometry and, inside it, the Wayland surface or the X11 window."""
 
 import os
+import sqlite3
+import subprocess
 import sys
 import time
 import unittest
@@ -25,6 +27,8 @@ OUTER = (800, 600)
 # Where the definition puts the window's frame, on a desktop that lets the
 # program choose.
 DESIGNED_PLACE = (602, 101)
+# The error box's title.
+BOX = "FormAutoSize"
 
 
 def eventually(read, expected, timeout=15):
@@ -39,22 +43,32 @@ def eventually(read, expected, timeout=15):
         time.sleep(0.1)
 
 
+def damage_a_record(hive):
+    """A record gone, so that the next pass fails and shows the error box."""
+    db = sqlite3.connect(hive, timeout=10)
+    db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = 'button1')")
+    db.commit()
+    db.close()
+
+
 def status_bar(hive):
     _, values = records(hive)
     return {name: value for (key, name), value in values.items() if key == "StatusBar1"}
 
 
 class _UnderSway:
-    """The program's window as sway shows it."""
+    """The program's window as sway shows it, on Wayland or through sway's
+    Xwayland."""
 
     designed_place = None  # sway centres a floating window
 
-    def __init__(self, test):
-        self.sway = Sway()
+    def __init__(self, test, platform="wayland"):
+        self.platform = platform
+        self.sway = Sway(xwayland=platform == "xcb")
         test.addCleanup(self.sway.close)
 
     def start(self, name):
-        env = self.sway.program_environment(name)
+        env = self.sway.program_environment(name, self.platform)
         self.app = self.sway.start_program([self.sway.program(PROGRAM)], env)
         self.sway.window(pid=self.app.pid, timeout=30)
         return env
@@ -67,7 +81,10 @@ class _UnderSway:
         return self.sway.outer(node), self.sway.client(node)
 
     def app_id(self):
-        return self.node().get("app_id")
+        node = self.node()
+        if self.platform == "xcb":
+            return (node.get("window_properties") or {}).get("class")
+        return node.get("app_id")
 
     def resize(self, width, height):
         self.sway.resize(width, height, node=self.node())
@@ -80,6 +97,15 @@ class _UnderSway:
 
     def close(self):
         self.sway.close_window(self.node())
+
+    def boxes(self):
+        return [n for n in self.sway.windows() if n.get("pid") == self.app.pid and n.get("name") == BOX]
+
+    def press_return(self):
+        self.sway.keys("-k", "Return")
+
+    def box_has_the_keyboard(self):
+        return any(n.get("focused") for n in self.boxes())
 
 
 class _UnderKWin:
@@ -106,7 +132,9 @@ class _UnderKWin:
         return env
 
     def window(self):
-        return self.kwin.window(self.app.pid)
+        """The main window, not the error box of the same process."""
+        self.kwin.window(self.app.pid)
+        return next(w for w in self.kwin.windows() if w["pid"] == self.app.pid and w["caption"] != BOX)
 
     def geometry(self):
         window = self.window()
@@ -132,6 +160,26 @@ class _UnderKWin:
 
     def close(self):
         self.kwin.close_window(self.app.pid)
+
+    def boxes(self):
+        return [w for w in self.kwin.windows() if w["pid"] == self.app.pid and w["caption"] == BOX]
+
+    def _xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.kwin.display), check=True)
+
+    def press_return(self):
+        self._xdotool("key", "Return")
+
+    def box_has_the_keyboard(self):
+        active = self.kwin.run_script("var c = workspace.activeClient;\n"
+                                      "report(c ? {pid: c.pid, caption: c.caption} : null);")[0]
+        return bool(active) and active["pid"] == self.app.pid and active["caption"] == BOX
+
+    def click_window(self):
+        """A click on the program's main window, off the box KWin centres
+        over it."""
+        _, (x, y, width, height) = self.geometry()
+        self._xdotool("mousemove", str(x + width // 8), str(y + height // 8), "click", "1")
 
 
 class ServerDecorationsTest(unittest.TestCase):
@@ -194,8 +242,46 @@ class ServerDecorationsTest(unittest.TestCase):
             desktop.close()
             self.assertEqual(desktop.app.wait(timeout=15), 0)
 
+    def check_box(self, desktop, click_first=False):
+        """The error box of a pass the compositor's resize started takes the
+        keyboard at once, and keeps it when a click lands on the window it
+        blocks: Return closes it."""
+        env = desktop.start("box")
+        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+        wait_for(lambda: os.path.exists(hive), "no records written", 15)
+        xsession.settled(desktop.geometry, "the window never stopped changing")
+        damage_a_record(hive)
+        desktop.resize(700, 500)
+        wait_for(desktop.boxes, "no error box after the resize", 15)
+        xsession.settled(lambda: len(desktop.boxes()), "boxes kept coming")
+        # On Xwayland the compositor's active window may stay the blocked
+        # one, and Qt hands the keys to the box: Return tells.
+        if desktop.platform != "xcb":
+            wait_for(desktop.box_has_the_keyboard, "the error box did not get the keyboard", 10)
+        if click_first:
+            desktop.click_window()
+            # The window takes the keyboard for the click; the box takes it
+            # back.
+            time.sleep(0.5)
+            if desktop.platform != "xcb":
+                wait_for(desktop.box_has_the_keyboard, "the click on the blocked window kept the keyboard", 10)
+        desktop.press_return()
+        wait_for(lambda: not desktop.boxes(), "Return did not close the error box", 10)
+        self.assertIsNone(desktop.app.poll(), "the program ended")
+
     def test_sway(self):
         self.check(_UnderSway(self))
+
+    def test_sway_xwayland(self):
+        self.check(_UnderSway(self, "xcb"))
+
+    def test_the_error_box_takes_the_keyboard_under_sway(self):
+        self.check_box(_UnderSway(self))
+
+    def test_the_error_box_takes_the_keyboard_and_keeps_it_under_kwin(self):
+        for platform in ("wayland", "xcb"):
+            with self.subTest(platform=platform):
+                self.check_box(_UnderKWin(self, platform), click_first=True)
 
     def test_kwin_wayland(self):
         self.check(_UnderKWin(self, "wayland"))

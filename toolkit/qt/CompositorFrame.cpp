@@ -461,14 +461,8 @@ std::unique_ptr<CompositorFrame> CompositorFrame::Attach(QWidget& window, Change
 {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return nullptr;
-    // The socket of the compositor that started this session; a client
-    // asks it only of its own windows.
-    const QByteArray sway = qgetenv("SWAYSOCK");
-    if (!sway.isEmpty()) {
-        const int socket = connectTo(sway);
-        if (socket >= 0)
-            return std::make_unique<SwayFrame>(window, std::move(onChange), socket);
-    }
+    if (auto sway = AttachSway(window, onChange))
+        return sway;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && bus.interface() &&
         bus.interface()->isServiceRegistered(QLatin1String(kKWinService)).value()) {
@@ -477,4 +471,20 @@ std::unique_ptr<CompositorFrame> CompositorFrame::Attach(QWidget& window, Change
             return kwin;
     }
     return nullptr;
+}
+
+std::unique_ptr<CompositorFrame> CompositorFrame::AttachSway(QWidget& window, ChangeHandler onChange)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (!platform.startsWith(QLatin1String("wayland")) && platform != QLatin1String("xcb"))
+        return nullptr;
+    // The socket of the compositor that started this session; a client
+    // asks it only of its own windows.
+    const QByteArray sway = qgetenv("SWAYSOCK");
+    if (sway.isEmpty())
+        return nullptr;
+    const int socket = connectTo(sway);
+    if (socket < 0)
+        return nullptr;
+    return std::make_unique<SwayFrame>(window, std::move(onChange), socket);
 }

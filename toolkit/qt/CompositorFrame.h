@@ -22,6 +22,8 @@ public:
     // offers no way to ask. `window` is the top-level, in logical pixels,
     // as the frame is reported.
     static std::unique_ptr<CompositorFrame> Attach(QWidget& window, ChangeHandler onChange);
+    // sway's, asked on Wayland and on its Xwayland alike; null elsewhere.
+    static std::unique_ptr<CompositorFrame> AttachSway(QWidget& window, ChangeHandler onChange);
     virtual ~CompositorFrame() = default;
 
 protected:

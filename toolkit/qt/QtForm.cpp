@@ -103,6 +103,12 @@ public:
     // windowing system shows the window framed.
     std::optional<TFrameMetrics> LearnFrame() override
     {
+        // sway draws the frame of its X11 windows too, and its X11 window
+        // manager says nothing of it.
+        compositorFrame_ = CompositorFrame::AttachSway(
+            window_, [this](const TFrameMetrics& frame) { form_.FrameChanged(frame); });
+        if (compositorFrame_)
+            return std::nullopt;
         frameExtents_ =
             X11FrameExtents::Attach(window_, [this](const TFrameMetrics& frame) { form_.FrameChanged(frame); });
         if (frameExtents_)
