@@ -35,7 +35,7 @@ packages=(
     # (wtype), and KWin nested on Xvfb with its decorations and Xwayland,
     # read and driven through its scripting interface on D-Bus (python3-dbus,
     # with GLib's main loop from python3-gi to hear the scripts' answers)
-    sway grim wtype kwin-wayland kwin-style-breeze xwayland python3-dbus python3-gi
+    sway grim wtype kwin-wayland kwin-x11 kwin-style-breeze xwayland python3-dbus python3-gi
     # checking what a user installs: the desktop entry, the AppStream
     # metadata and the Debian package (dpkg-shlibdeps finds its libraries)
     desktop-file-utils appstream dpkg-dev file

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The real program on a desktop: without a window manager, under openbox, and
-under window managers that frame a window only once it is shown (fluxbox,
-which never answers a frame request, and twm, which publishes no frame at
-all), the window's outer size and place, what its records hold, that a
+under window managers that frame a window only once it is shown (fluxbox
+and KWin, which never answer a frame request, and twm, which publishes no
+frame at all), the window's outer size and place, what its records hold, that a
 resize there and back gives the same picture, that minimising, maximising
 and fullscreen keep the user's size, and how the window and its error box
 present themselves. Usage: desktop_test.py PATH_TO_FORMAUTOSIZE"""
@@ -26,7 +26,9 @@ PROGRAM = None
 DESKTOP_ENTRY = "org.formautosize.FormAutoSize"
 BOX = "FormAutoSize"
 SCREEN = (2000, 1400)
-WINDOW_MANAGERS = {"openbox": ("openbox", "--sm-disable"), "fluxbox": ("fluxbox",), "twm": ("twm",)}
+WINDOW_MANAGERS = {"openbox": ("openbox", "--sm-disable"), "fluxbox": ("fluxbox",), "twm": ("twm",),
+                   # KDE's window manager needs a session bus.
+                   "kwin": ("dbus-run-session", "--", "kwin_x11")}
 # Those that tell the frame before the window is mapped.
 ANSWERS_IN_TIME = (None, "openbox")
 
@@ -88,7 +90,7 @@ class DesktopTest(unittest.TestCase):
 
     def test_the_outer_size_is_the_definitions_from_the_first_frame_and_a_resize_there_and_back_changes_nothing(self):
         seen = {}
-        for manager in (None, "openbox", "fluxbox", "twm"):
+        for manager in (None, "openbox", "fluxbox", "twm", "kwin"):
             with self.desktop(manager) as desktop, running([PROGRAM], desktop.env) as app:
                 window = find_window(desktop.conn, "Form1")
                 if desktop.name in ANSWERS_IN_TIME:
