@@ -11,6 +11,7 @@ The frame and the client area are the compositor's own account: sway's tree
 (the container with its title, and the program's surface in it), KWin's
 frameGeometry and, inside it, the Wayland surface or the X11 window."""
 
+import math
 import os
 import sqlite3
 import subprocess
@@ -19,7 +20,7 @@ import time
 import unittest
 
 import xsession
-from compositors import APP_ID, KWin, NamespaceUnavailable, Sway
+from compositors import APP_ID, KWin, NamespaceUnavailable, Picture, Sway
 from xsession import records, wait_for
 
 PROGRAM = None
@@ -41,6 +42,43 @@ def eventually(read, expected, timeout=15):
         if value == expected or time.monotonic() > deadline:
             return value
         time.sleep(0.1)
+
+
+def classify(pixels):
+    """'l' for a line (every pixel dark), 'c' for clear (none dark, none half
+    dark), 'f' for the faint fringe a filtered scaling leaves beside a line
+    (none dark, some half dark), 'b' for a broken line (some dark, some not)."""
+    dark = [max(p) <= 0xD0 for p in pixels]
+    if all(dark):
+        return "l"
+    if any(dark):
+        return "b"
+    return "c" if all(min(p) >= 0xE0 for p in pixels) else "f"
+
+
+def edge_profiles(picture, box, scale):
+    """Each side of a control's box (logical pixels on the output) as rows
+    or columns of device pixels across it, classified: top, bottom, left,
+    right. The line lies inside the box."""
+    def at(x, y):
+        row = picture.rows[y]
+        return row[3 * x], row[3 * x + 1], row[3 * x + 2]
+
+    def device(value):
+        return int(math.floor(value * scale + 0.5))
+
+    left, top, width, height = box
+    l, t, r, b = device(left), device(top), device(left + width), device(top + height)
+    # Along the middle of each side, clear of the corners.
+    along_x = range(l + (r - l) // 5, r - (r - l) // 5)
+    along_y = range(t + (b - t) // 5, b - (b - t) // 5)
+    reach = int(math.ceil(scale)) + 3
+    return {
+        "top": "".join(classify([at(x, y) for x in along_x]) for y in range(t - 3, t + reach)),
+        "bottom": "".join(classify([at(x, y) for x in along_x]) for y in range(b - reach, b + 3)),
+        "left": "".join(classify([at(x, y) for y in along_y]) for x in range(l - 3, l + reach)),
+        "right": "".join(classify([at(x, y) for y in along_y]) for x in range(r - reach, r + 3)),
+    }
 
 
 def damage_a_record(hive):
@@ -268,6 +306,37 @@ class ServerDecorationsTest(unittest.TestCase):
         desktop.press_return()
         wait_for(lambda: not desktop.boxes(), "Return did not close the error box", 10)
         self.assertIsNone(desktop.app.poll(), "the program ended")
+
+    def test_one_pixel_lines_are_whole_at_output_scales_under_sway(self):
+        # Qt 6.4 renders at the next whole scale and sway shrinks the
+        # picture, nearest pixel, to a fractional one: a line must be drawn
+        # thick enough to keep a row. At a whole scale it is that many rows.
+        for scale in (1.25, 1.5, 2):
+            with self.subTest(scale=scale):
+                sway = Sway(2400, 1600, scale=scale)
+                self.addCleanup(sway.close)
+                env = sway.program_environment("lines")
+                app = sway.start_program([sway.program(PROGRAM)], env)
+                hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+                eventually(lambda: tuple(sway.outer(sway.window(pid=app.pid))[2:]), OUTER)
+                node = xsession.settled(lambda: sway.window(pid=app.pid), "the window never stopped changing")
+                x, y, _, _ = sway.client(node)
+                _, values = records(hive)
+                picture = Picture(0, 0, xsession.settled(lambda: sway.screenshot().rows,
+                                                         "the screen never stopped changing"))
+                rows = int(math.ceil(scale))
+                for control in ("Shape1", "Memo1"):
+                    box = tuple(values[(control, v)] for v in ("Left", "Top", "Width", "Height"))
+                    box = (x + box[0], y + box[1], box[2], box[3])
+                    for side, found in edge_profiles(picture, box, scale).items():
+                        core = found.strip("cf")
+                        self.assertTrue(core and set(core) == {"l"} and len(core) <= rows + 1,
+                                        "%s's %s edge at scale %s: %r" % (control, side, scale, found))
+                        if scale == int(scale):
+                            self.assertEqual(found.strip("c"), "l" * int(scale),
+                                             "%s's %s edge at scale %s: %r" % (control, side, scale, found))
+                sway.close_window(node)
+                self.assertEqual(app.wait(timeout=15), 0)
 
     def test_sway(self):
         self.check(_UnderSway(self))
