@@ -240,6 +240,37 @@ class WaylandTest(unittest.TestCase):
             app.kill()
             app.wait()
 
+    def test_the_error_box_takes_the_keyboard_after_a_drag(self):
+        # Mutter gives the keyboard back to the dragged window when the drag
+        # ends, after the box appeared; Return must still reach the box.
+        env = self.mutter.program_environment("error-box-keys")
+        env.pop("WAYLAND_DEBUG")
+        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+        with open(os.path.join(self.mutter.home, "program-keys.log"), "wb") as log:
+            app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
+        try:
+            def shown(outside=None):
+                self.mutter.point_away()
+                return window_area(self.mutter.picture(), outside)
+
+            wait_for(lambda: shown() and shown()[2] - shown()[0] > 100, "no window shown", 60)
+            self.mutter.point_away()
+            left, top, right, bottom = window_area(settled(self.mutter.picture, "the screen never stopped changing"))
+            db = sqlite3.connect(hive, timeout=10)
+            db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = 'button1')")
+            db.commit()
+            db.close()
+            self.mutter.drag((right - 2, bottom - 2), (right - 1, bottom - 1))
+            window = (left, top, right + 1, bottom + 1)
+            wait_for(lambda: shown(window), "no error box shown beside the window", 10)
+            settled(self.mutter.picture, "the screen never stopped changing")
+            subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=self.mutter.display), check=True)
+            wait_for(lambda: not shown(window), "Return did not close the box", 10)
+            self.assertIsNone(app.poll(), "the program ended")
+        finally:
+            app.kill()
+            app.wait()
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))

@@ -128,14 +128,14 @@ protected:
             return false;
         if (watched == window && event->type() == QEvent::Expose && window->isExposed() && !exposed_) {
             exposed_ = true;
-            activateOnWayland(*window);
+            activateOnWayland(*window, &keyboard_);
         } else if (watched == blocked_ && event->type() == QEvent::WindowActivate && box_.isVisible()) {
             // Qt 6.4 answers the activation of a blocked window by asking
             // for the activation of its own focus window, which is that
             // blocked window; the box's own request must come after those.
             QTimer::singleShot(kAfterQtsOwn, this, [this] {
                 if (box_.isVisible() && box_.windowHandle())
-                    activateOnWayland(*box_.windowHandle());
+                    activateOnWayland(*box_.windowHandle(), &keyboard_);
             });
         }
         return false;
@@ -144,6 +144,7 @@ protected:
 private:
     QWidget& box_;
     QWidget* blocked_;
+    KeyboardEvents keyboard_;
     bool exposed_ = false;
 };
 

@@ -4,9 +4,11 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cstring>
 #include <qpa/qplatformnativeinterface.h>
 #include <string>
+#include <unistd.h>
 #include <wayland-client.h>
 
 namespace toolkit::qt {
@@ -47,6 +49,44 @@ void tokenDone(void* data, xdg_activation_token_v1*, const char* token)
 
 constexpr xdg_activation_token_v1_listener kTokenListener{tokenDone};
 
+// What the keyboard of this code's own heard last: the serial of the latest
+// focus or key event, and the surface that has the keyboard.
+struct KeyboardHeard {
+    uint32_t serial = 0;
+    bool heard = false;
+    wl_surface* focus = nullptr;
+};
+
+void keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t)
+{
+    // Qt reads the keymap from its own keyboard.
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void entered(void* data, wl_keyboard*, uint32_t serial, wl_surface* surface, wl_array*)
+{
+    auto& heard = *static_cast<KeyboardHeard*>(data);
+    heard.serial = serial;
+    heard.heard = true;
+    heard.focus = surface;
+}
+
+void left(void* data, wl_keyboard*, uint32_t, wl_surface*) { static_cast<KeyboardHeard*>(data)->focus = nullptr; }
+
+void pressed(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t, uint32_t)
+{
+    auto& heard = *static_cast<KeyboardHeard*>(data);
+    heard.serial = serial;
+    heard.heard = true;
+}
+
+void modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+
+void repeat(void*, wl_keyboard*, int32_t, int32_t) {}
+
+constexpr wl_keyboard_listener kKeyboardListener{keymap, entered, left, pressed, modifiers, repeat};
+
 template <typename T>
 T* resource(QPlatformNativeInterface& native, const char* name, QWindow* window = nullptr)
 {
@@ -56,7 +96,98 @@ T* resource(QPlatformNativeInterface& native, const char* name, QWindow* window 
 
 }  // namespace
 
-void activateOnWayland(QWindow& target)
+struct KeyboardEvents::State {
+    wl_display* display = nullptr;
+    wl_event_queue* queue = nullptr;
+    wl_display* own = nullptr;
+    wl_registry* registry = nullptr;
+    wl_seat* seat = nullptr;
+    uint32_t capabilities = 0;
+    wl_keyboard* keyboard = nullptr;
+    KeyboardHeard heard;
+
+    // Everything that has arrived for this code's seat and keyboard.
+    void Hear() { wl_display_roundtrip_queue(display, queue); }
+};
+
+namespace {
+
+void seatAnnounced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    auto& state = *static_cast<KeyboardEvents::State*>(data);
+    // A seat of this code's own, for its capabilities: a keyboard may be
+    // asked only of a seat that has or had one.
+    if (!state.seat && std::strcmp(interface, wl_seat_interface.name) == 0)
+        state.seat =
+            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min<uint32_t>(version, 5)));
+}
+
+void seatCapabilities(void* data, wl_seat*, uint32_t capabilities)
+{
+    static_cast<KeyboardEvents::State*>(data)->capabilities = capabilities;
+}
+
+void seatName(void*, wl_seat*, const char*) {}
+
+constexpr wl_registry_listener kSeatRegistryListener{seatAnnounced, withdrawn};
+constexpr wl_seat_listener kSeatListener{seatCapabilities, seatName};
+
+}  // namespace
+
+KeyboardEvents::KeyboardEvents()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native)
+        return;
+    auto* display = resource<wl_display>(*native, "wl_display");
+    if (!display)
+        return;
+    auto* state = new State;
+    state->display = display;
+    state->queue = wl_display_create_queue(display);
+    state->own = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(state->own), state->queue);
+    state->registry = wl_display_get_registry(state->own);
+    wl_registry_add_listener(state->registry, &kSeatRegistryListener, state);
+    state->Hear();
+    if (state->seat) {
+        wl_seat_add_listener(state->seat, &kSeatListener, state);
+        state->Hear();
+        if (state->capabilities & WL_SEAT_CAPABILITY_KEYBOARD) {
+            state->keyboard = wl_seat_get_keyboard(state->seat);
+            wl_keyboard_add_listener(state->keyboard, &kKeyboardListener, &state->heard);
+            state->Hear();
+        }
+    }
+    state_ = state;
+}
+
+KeyboardEvents::~KeyboardEvents()
+{
+    if (!state_)
+        return;
+    if (state_->keyboard) {
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(state_->keyboard)) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+            wl_keyboard_release(state_->keyboard);
+        else
+            wl_keyboard_destroy(state_->keyboard);
+    }
+    if (state_->seat) {
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(state_->seat)) >= WL_SEAT_RELEASE_SINCE_VERSION)
+            wl_seat_release(state_->seat);
+        else
+            wl_seat_destroy(state_->seat);
+    }
+    wl_registry_destroy(state_->registry);
+    wl_proxy_wrapper_destroy(state_->own);
+    wl_display_flush(state_->display);
+    wl_event_queue_destroy(state_->queue);
+    delete state_;
+}
+
+void activateOnWayland(QWindow& target, KeyboardEvents* keyboard)
 {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
@@ -73,8 +204,14 @@ void activateOnWayland(QWindow& target)
         source = target.transientParent();
     auto* sourceSurface = source ? resource<wl_surface>(*native, "surface", source) : nullptr;
     auto* seat = resource<wl_seat>(*native, "wl_seat");
-    const auto serial =
-        static_cast<uint32_t>(reinterpret_cast<quintptr>(native->nativeResourceForIntegration("serial")));
+    auto serial = static_cast<uint32_t>(reinterpret_cast<quintptr>(native->nativeResourceForIntegration("serial")));
+    // The keyboard's latest event, where the window the token speaks for
+    // has the keyboard: the freshest proof there is.
+    if (KeyboardEvents::State* heard = keyboard ? keyboard->state() : nullptr) {
+        heard->Hear();
+        if (heard->heard.heard && heard->heard.focus && heard->heard.focus == sourceSurface)
+            serial = heard->heard.serial;
+    }
 
     wl_event_queue* queue = wl_display_create_queue(display);
     auto* own = static_cast<wl_display*>(wl_proxy_create_wrapper(display));

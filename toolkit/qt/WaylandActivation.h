@@ -11,6 +11,26 @@ namespace toolkit::qt {
 // window it is told to activate, so that a dialog shown over the window that
 // has the keyboard never gets it. Does nothing off Wayland, or where the
 // compositor offers no activation.
-void activateOnWayland(QWindow& target);
+//
+// A compositor takes a serial of the latest input as the proof; Qt hands
+// out only its pointer's, which GNOME's Mutter no longer takes once the
+// pointer has left the window (after a drag, say). While a KeyboardEvents
+// lives it holds a keyboard of its own on Qt's connection, to hear the
+// serial of each keyboard focus and key event, and those are offered too.
+class KeyboardEvents {
+public:
+    KeyboardEvents();
+    ~KeyboardEvents();
+    KeyboardEvents(const KeyboardEvents&) = delete;
+    KeyboardEvents& operator=(const KeyboardEvents&) = delete;
+
+    struct State;
+    State* state() const { return state_; }
+
+private:
+    State* state_ = nullptr;
+};
+
+void activateOnWayland(QWindow& target, KeyboardEvents* keyboard = nullptr);
 
 }  // namespace toolkit::qt
