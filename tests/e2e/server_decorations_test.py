@@ -139,6 +139,13 @@ class _UnderSway:
     def boxes(self):
         return [n for n in self.sway.windows() if n.get("pid") == self.app.pid and n.get("name") == BOX]
 
+    def states(self):
+        """Each state the compositor can put the window in, as a pair of
+        calls that enter and leave it."""
+        node = lambda: self.node()["id"]
+        return {"fullscreen": (lambda: self.sway.command("[con_id=%d] fullscreen enable" % node()),
+                               lambda: self.sway.command("[con_id=%d] fullscreen disable" % node()))}
+
     def press_return(self):
         self.sway.keys("-k", "Return")
 
@@ -201,6 +208,18 @@ class _UnderKWin:
 
     def boxes(self):
         return [w for w in self.kwin.windows() if w["pid"] == self.app.pid and w["caption"] == BOX]
+
+    def states(self):
+        def run(statement):
+            return lambda: self.kwin._for_window(self.app.pid, statement + " report(1);")
+        def reads(expression):
+            return lambda: self.kwin.run_script(
+                "var v = null; workspace.clientList().forEach(function (c) {\n"
+                "    if (c.pid == %d && c.caption != %r) v = Boolean(%s); });\nreport(v);"
+                % (self.app.pid, BOX, expression))[0]
+        return {"maximised": (run("c.setMaximize(true, true);"), run("c.setMaximize(false, false);")),
+                "fullscreen": (run("c.fullScreen = true;"), run("c.fullScreen = false;")),
+                "minimised": (run("c.minimized = true;"), run("c.minimized = false;"), reads("c.minimized"))}
 
     def _xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.kwin.display), check=True)
@@ -279,6 +298,35 @@ class ServerDecorationsTest(unittest.TestCase):
         with self.subTest("closed by the compositor"):
             desktop.close()
             self.assertEqual(desktop.app.wait(timeout=15), 0)
+
+    def check_states(self, desktop):
+        """Every state the compositor offers, entered and left, gives back
+        the window's outer size, its client area and its records."""
+        env = desktop.start("states")
+        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+        eventually(lambda: tuple(desktop.geometry()[0][2:]), OUTER)
+        first = xsession.settled(desktop.geometry, "the window never stopped changing")
+        _, before = records(hive)
+        for name, calls in desktop.states().items():
+            with self.subTest(state=name):
+                enter, leave = calls[:2]
+                # A state that changes nothing on the screen says it is in.
+                entered = calls[2] if len(calls) > 2 else lambda: desktop.geometry() != first
+                enter()
+                wait_for(entered, "the window did not go %s" % name, 10)
+                xsession.settled(desktop.geometry, "the window never stopped changing")
+                leave()
+                again = eventually(desktop.geometry, first)
+                self.assertEqual([tuple(r[2:]) for r in again], [tuple(r[2:]) for r in first],
+                                 "outer size and client area after %s" % name)
+                self.assertEqual(records(hive)[1], before, "the records after %s" % name)
+        self.assertIsNone(desktop.app.poll(), "the program ended")
+
+    def test_window_states_under_sway_and_kwin(self):
+        for desktop in (lambda: _UnderSway(self), lambda: _UnderKWin(self, "wayland"), lambda: _UnderKWin(self, "xcb")):
+            made = desktop()
+            with self.subTest(desktop=type(made).__name__, platform=made.platform):
+                self.check_states(made)
 
     def check_box(self, desktop, click_first=False):
         """The error box of a pass the compositor's resize started takes the
