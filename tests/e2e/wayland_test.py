@@ -11,6 +11,7 @@ Wayland requests (WAYLAND_DEBUG=client): xdg_surface.set_window_geometry
 gives it, decorations included. The error box, whose title bar Qt would
 decorate with buttons it does not ask for, is read from the screen."""
 
+import glob
 import os
 import re
 import shutil
@@ -23,6 +24,7 @@ import unittest
 
 from Xlib import X, display as xdisplay
 
+import compositors
 import xsession
 from xsession import program_environment, records, settled, start_xvfb, wait_for
 
@@ -31,12 +33,14 @@ SOCKET = "fas-wayland"
 # Qt 6.4's own decorations, where the compositor draws none: 3 pixels at the
 # sides and the bottom, and a title 30 pixels high.
 QT_DECORATIONS = (3, 30, 3, 3)
+# The error box's title.
+BOX = "FormAutoSize"
 
 
 class Mutter:
     """Mutter nested on a private Xvfb, with a session bus of its own."""
 
-    def __init__(self):
+    def __init__(self, x11=False):
         self.home = tempfile.mkdtemp(prefix="fas-wayland-")
         self.server, self.display = start_xvfb()
         self.runtime = os.path.join(self.home, "run")
@@ -46,9 +50,20 @@ class Mutter:
         env.pop("WAYLAND_DISPLAY", None)
         self.log = open(os.path.join(self.home, "mutter.log"), "wb")
         self.compositor = subprocess.Popen(
-            ["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--no-x11",
-             "--wayland-display=" + SOCKET], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+            ["dbus-run-session", "--", "mutter", "--nested", "--wayland"] + ([] if x11 else ["--no-x11"]) +
+            ["--wayland-display=" + SOCKET], env=env, stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(lambda: os.path.exists(os.path.join(self.runtime, SOCKET)), "Mutter did not start", 30)
+        self.x11_display = self.xauthority = None
+        if x11:
+            # Mutter names its Xwayland's display in its log, and keeps the
+            # cookie X11 clients need in its runtime folder.
+            def named():
+                with open(os.path.join(self.home, "mutter.log"), "rb") as f:
+                    found = re.search(rb"public X11 display (:\d+)", f.read())
+                auth = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth*"))
+                return found and auth and (found.group(1).decode(), auth[0])
+            wait_for(named, "Mutter named no X11 display", 30)
+            self.x11_display, self.xauthority = named()
         self.conn = xdisplay.Display(self.display)
         self.width, self.height = 1800, 1100
 
@@ -74,11 +89,27 @@ class Mutter:
             subprocess.run(["xdotool", *args], env=env, check=True)
             time.sleep(0.2)
 
-    def program_environment(self, name):
+    def program_environment(self, name, platform="wayland"):
         env = program_environment(os.path.join(self.home, name))
+        if platform == "xcb":
+            env.update(DISPLAY=self.x11_display, XAUTHORITY=self.xauthority, XDG_RUNTIME_DIR=self.runtime,
+                       QT_QPA_PLATFORM="xcb")
+            return env
         env.update(WAYLAND_DISPLAY=SOCKET, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="wayland",
                    WAYLAND_DEBUG="client")
         return env
+
+    def x11_windows(self, title):
+        """The windows of that title on Mutter's Xwayland."""
+        os.environ["XAUTHORITY"] = self.xauthority
+        try:
+            conn = compositors.x_connection(self.x11_display)
+        finally:
+            os.environ.pop("XAUTHORITY")
+        try:
+            return len(xsession.find_windows(conn, title))
+        finally:
+            conn.close()
 
     def close(self):
         self.conn.close()
@@ -242,35 +273,47 @@ class WaylandTest(unittest.TestCase):
 
     def test_the_error_box_takes_the_keyboard_after_a_drag(self):
         # Mutter gives the keyboard back to the dragged window when the drag
-        # ends, after the box appeared; Return must still reach the box.
-        env = self.mutter.program_environment("error-box-keys")
-        env.pop("WAYLAND_DEBUG")
+        # ends, after the box appeared; Return must still reach the box. On
+        # Xwayland the box lies over the window; X11 tells whether it is up.
+        for platform in ("wayland", "xcb"):
+            with self.subTest(platform=platform):
+                mutter = self.mutter if platform == "wayland" else Mutter(x11=True)
+                if mutter is not self.mutter:
+                    self.addCleanup(mutter.close)
+                self.check_return_closes_the_box_after_a_drag(mutter, platform)
+
+    def check_return_closes_the_box_after_a_drag(self, mutter, platform):
+        env = mutter.program_environment("error-box-keys", platform)
+        env.pop("WAYLAND_DEBUG", None)
         hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
-        with open(os.path.join(self.mutter.home, "program-keys.log"), "wb") as log:
+        with open(os.path.join(mutter.home, "program-keys.log"), "wb") as log:
             app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
         try:
             def shown(outside=None):
-                self.mutter.point_away()
-                return window_area(self.mutter.picture(), outside)
+                mutter.point_away()
+                return window_area(mutter.picture(), outside)
 
             wait_for(lambda: shown() and shown()[2] - shown()[0] > 100, "no window shown", 60)
-            self.mutter.point_away()
-            left, top, right, bottom = window_area(settled(self.mutter.picture, "the screen never stopped changing"))
+            mutter.point_away()
+            left, top, right, bottom = window_area(settled(mutter.picture, "the screen never stopped changing"))
             db = sqlite3.connect(hive, timeout=10)
             db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = 'button1')")
             db.commit()
             db.close()
-            self.mutter.drag((right - 2, bottom - 2), (right - 1, bottom - 1))
+            mutter.drag((right - 2, bottom - 2), (right - 1, bottom - 1))
             window = (left, top, right + 1, bottom + 1)
-            wait_for(lambda: shown(window), "no error box shown beside the window", 10)
-            settled(self.mutter.picture, "the screen never stopped changing")
-            subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=self.mutter.display), check=True)
-            wait_for(lambda: not shown(window), "Return did not close the box", 10)
+            if platform == "xcb":
+                box_up = lambda: mutter.x11_windows(BOX) > 0
+            else:
+                box_up = lambda: bool(shown(window))
+            wait_for(box_up, "no error box shown", 10)
+            settled(mutter.picture, "the screen never stopped changing")
+            subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=mutter.display), check=True)
+            wait_for(lambda: not box_up(), "Return did not close the box", 10)
             self.assertIsNone(app.poll(), "the program ended")
         finally:
             app.kill()
             app.wait()
-
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
