@@ -68,19 +68,21 @@ def _log_tail(path, limit=3000):
         return ""
 
 
-def reachable_copy(program, folder):
+def reachable_copy(program, folder, environ=None):
     """The program, and the sanitizer files its options name, copied into
     `folder` (which another user can enter): a clone in a home of mode 0700
     is out of that user's reach. Returns the copy's path and the options'
-    environment for it."""
+    environment for it; the options are read from `environ`, or this
+    process's environment."""
     copy = shutil.copy2(program, os.path.join(folder, os.path.basename(program)))
     os.chmod(copy, 0o755)
     env = {}
+    environ = os.environ if environ is None else environ
     for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
-        if name not in os.environ:
+        if name not in environ:
             continue
         options = []
-        for option in os.environ[name].split(":"):
+        for option in environ[name].split(":"):
             key, eq, value = option.partition("=")
             if key == "suppressions" and value:
                 value = shutil.copy(value, os.path.join(folder, name + "-" + os.path.basename(value)))

@@ -23,6 +23,7 @@ import unittest
 from Xlib import display as xdisplay
 
 import xsession
+from compositors import reachable_copy
 from xsession import (close_window, find_window, find_windows, integrity, pixel, program_environment, scaled,
                       start_xvfb, tree, wait_for, windows_of)
 
@@ -327,19 +328,9 @@ class FaultsTest(unittest.TestCase):
         shared = tempfile.mkdtemp(prefix="fas-shared-", dir="/tmp")
         self.addCleanup(shutil.rmtree, shared, ignore_errors=True)
         os.chmod(shared, 0o755)
-        program = shutil.copy2(PROGRAM, os.path.join(shared, os.path.basename(PROGRAM)))
+        program, sanitizers = reachable_copy(PROGRAM, shared, self.env)
         env = dict(self.env)
-        for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
-            if name not in env:
-                continue
-            options = []
-            for option in env[name].split(":"):
-                key, _, value = option.partition("=")
-                if key == "suppressions" and value:
-                    value = shutil.copy(value, os.path.join(shared, name + "-" + os.path.basename(value)))
-                    os.chmod(value, 0o644)
-                options.append(key + "=" + value if _ else option)
-            env[name] = ":".join(options)
+        env.update(sanitizers)
         return program, env
 
     def test_records_damaged_with_the_tool_are_reported_and_repaired(self):

@@ -106,8 +106,10 @@ class _UnderSway:
         test.addCleanup(self.sway.close)
 
     def start(self, name):
+        # The copy first: the environment carries the sanitizer files' copies.
+        program = self.sway.program(PROGRAM)
         env = self.sway.program_environment(name, self.platform)
-        self.app = self.sway.start_program([self.sway.program(PROGRAM)], env)
+        self.app = self.sway.start_program([program], env)
         self.sway.window(pid=self.app.pid, timeout=30)
         return env
 
@@ -363,8 +365,9 @@ class ServerDecorationsTest(unittest.TestCase):
             with self.subTest(scale=scale):
                 sway = Sway(2400, 1600, scale=scale)
                 self.addCleanup(sway.close)
+                program = sway.program(PROGRAM)
                 env = sway.program_environment("lines")
-                app = sway.start_program([sway.program(PROGRAM)], env)
+                app = sway.start_program([program], env)
                 hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
                 eventually(lambda: tuple(sway.outer(sway.window(pid=app.pid))[2:]), OUTER)
                 node = xsession.settled(lambda: sway.window(pid=app.pid), "the window never stopped changing")

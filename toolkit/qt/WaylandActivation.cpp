@@ -87,6 +87,14 @@ void repeat(void*, wl_keyboard*, int32_t, int32_t) {}
 
 constexpr wl_keyboard_listener kKeyboardListener{keymap, entered, left, pressed, modifiers, repeat};
 
+// Qt's Wayland objects; null off Wayland.
+QPlatformNativeInterface* waylandNative()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return nullptr;
+    return QGuiApplication::platformNativeInterface();
+}
+
 template <typename T>
 T* resource(QPlatformNativeInterface& native, const char* name, QWindow* window = nullptr)
 {
@@ -136,12 +144,8 @@ constexpr wl_seat_listener kSeatListener{seatCapabilities, seatName};
 
 KeyboardEvents::KeyboardEvents()
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return;
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    if (!native)
-        return;
-    auto* display = resource<wl_display>(*native, "wl_display");
+    QPlatformNativeInterface* native = waylandNative();
+    auto* display = native ? resource<wl_display>(*native, "wl_display") : nullptr;
     if (!display)
         return;
     auto* state = new State;
@@ -189,9 +193,7 @@ KeyboardEvents::~KeyboardEvents()
 
 void activateOnWayland(QWindow& target, KeyboardEvents* keyboard)
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return;
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QPlatformNativeInterface* native = waylandNative();
     if (!native)
         return;
     auto* display = resource<wl_display>(*native, "wl_display");
