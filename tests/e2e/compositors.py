@@ -152,6 +152,16 @@ def _base_environment():
     return env
 
 
+def _full_leak_stacks(env):
+    """In a sanitizer build, stacks walked the slow way: Qt's Wayland plugin
+    keeps its globals' proxies to the end of the process, and the fast walk
+    stops in libwayland-client, which keeps no frame pointers, before the Qt
+    frames the suppressions name."""
+    if "LSAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
+    return env
+
+
 def _start_session_bus(env, log, prefix=()):
     """A session bus of the compositor's own; returns it and its address."""
     read_end, write_end = os.pipe()
@@ -388,7 +398,7 @@ class Sway:
         if platform == "xcb":
             env["DISPLAY"] = self.xwayland_display()
             env.pop("WAYLAND_DISPLAY")
-        return env
+        return _full_leak_stacks(env)
 
     def start_program(self, command, env):
         """The program started as sway's user, its standard error kept for
@@ -615,11 +625,18 @@ class KWin:
                                 "            windowId: c.windowId || 0, frame: rect(c.frameGeometry),\n"
                                 "            buffer: rect(c.bufferGeometry), noBorder: c.noBorder};\n"
                                 "}));")[0]
+        from Xlib import error
+        shown = []
         for window in found:
             window["frame"] = tuple(window["frame"])
             window["buffer"] = tuple(window["buffer"])
-            window["client"] = self._x11_client(window["windowId"]) if window["windowId"] else window["buffer"]
-        return found
+            try:
+                window["client"] = self._x11_client(window["windowId"]) if window["windowId"] else window["buffer"]
+            except (error.BadWindow, error.BadDrawable):
+                # An X11 window KWin listed and that is gone since.
+                continue
+            shown.append(window)
+        return shown
 
     def _x11_client(self, window_id):
         window = self.x11.create_resource_object("window", window_id)
@@ -691,7 +708,7 @@ class KWin:
             env["DISPLAY"] = self.x11_display
         else:
             env["WAYLAND_DISPLAY"] = self.socket
-        return env
+        return _full_leak_stacks(env)
 
     def start_program(self, command, env):
         return xsession.start_program(list(command), env)
