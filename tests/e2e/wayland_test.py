@@ -214,106 +214,104 @@ class WaylandTest(unittest.TestCase):
             app.kill()
             app.wait()
 
-    def test_the_error_box_has_a_close_button_only(self):
-        # Qt's decorations draw a minimise and a maximise button whatever
-        # the window's flags; the box draws a title bar of its own instead.
-        env = self.mutter.program_environment("error-box")
-        env.pop("WAYLAND_DEBUG")
+    def start_and_fail_a_drag(self, mutter, platform, name):
+        """The program, a record damaged, and a drag of the window's corner
+        by a pixel: the pass fails and shows its error box. Returns the
+        program and the window's rectangle after the drag."""
+        env = mutter.program_environment(name, platform)
+        env.pop("WAYLAND_DEBUG", None)
         hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
-        with open(os.path.join(self.mutter.home, "program.log"), "wb") as log:
+        with open(os.path.join(mutter.home, name + ".log"), "wb") as log:
             app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
-        try:
-            def shown(outside=None):
-                self.mutter.point_away()
-                return window_area(self.mutter.picture(), outside)
+        self.addCleanup(app.wait)
+        self.addCleanup(app.kill)
 
-            wait_for(lambda: shown() and shown()[2] - shown()[0] > 100, "no window shown", 60)
-            self.mutter.point_away()
-            left, top, right, bottom = window_area(settled(self.mutter.picture, "the screen never stopped changing"))
-            # A record damaged, then a size change to read it: the pass fails.
-            db = sqlite3.connect(hive, timeout=10)
-            db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = 'button1')")
-            db.commit()
-            db.close()
-            self.mutter.drag((right - 2, bottom - 2), (right - 1, bottom - 1))
-            # The window is a pixel larger now; the box is what lies beyond.
-            window = (left, top, right + 1, bottom + 1)
-            wait_for(lambda: shown(window), "no error box shown beside the window", 10)
-            self.mutter.point_away()
-            picture = settled(self.mutter.picture, "the screen never stopped changing")
-            box_left, box_top, box_right, box_bottom = window_area(picture, window)
-            self.assertGreater(box_bottom - box_top, QT_DECORATIONS[1], "the box is too small to have a title bar")
+        def shown():
+            mutter.point_away()
+            return window_area(mutter.picture())
 
-            # The title bar's buttons sit at its right end, where Qt puts its
-            # three, right of the centred title: the runs of columns there
-            # with something drawn in them.
+        wait_for(lambda: shown() and shown()[2] - shown()[0] > 100, "no window shown", 60)
+        mutter.point_away()
+        left, top, right, bottom = window_area(settled(mutter.picture, "the screen never stopped changing"))
+        db = sqlite3.connect(hive, timeout=10)
+        db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = 'button1')")
+        db.commit()
+        db.close()
+        mutter.drag((right - 2, bottom - 2), (right - 1, bottom - 1))
+        return app, (left, top, right + 1, bottom + 1)
+
+    def steady_picture(self, mutter):
+        mutter.point_away()
+        return settled(mutter.picture, "the screen never stopped changing")
+
+    def test_the_error_box_lies_over_its_window_takes_the_keyboard_and_has_a_close_button_only(self):
+        mutter = self.mutter
+        app, window = self.start_and_fail_a_drag(mutter, "wayland", "error-box")
+        # The box, a modal dialog of the window, lies over it: what Return
+        # takes away is the box, below the window's own title bar.
+        time.sleep(1)
+        with_box = self.steady_picture(mutter)
+        subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=mutter.display), check=True)
+        time.sleep(1)
+        without = self.steady_picture(mutter)
+        changed = [y for y in range(window[1] + QT_DECORATIONS[1], window[3]) if with_box[y] != without[y]]
+        self.assertTrue(changed, "Return took nothing away: the box had no keyboard, or was never over the window")
+        columns = [x for x in range(window[0], window[2])
+                   if any(with_box[y][4 * x:4 * x + 4] != without[y][4 * x:4 * x + 4] for y in changed)]
+        box_left, box_top, box_right, box_bottom = columns[0], changed[0], columns[-1] + 1, changed[-1] + 1
+        self.assertTrue(window[0] < box_left and box_right < window[2] and window[1] < box_top
+                        and box_bottom < window[3], "the box at %s is not over the window %s"
+                        % ((box_left, box_top, box_right, box_bottom), window))
+        self.assertIsNone(app.poll(), "the program ended")
+
+        # Qt's decorations draw a minimise and a maximise button whatever
+        # the window's flags; the box draws a title bar of its own, with a
+        # close button only, at its right end, right of the centred title:
+        # the runs of columns there with something drawn in them.
+        def buttons_in(picture):
             def ink(x):
                 return any(max(picture[y][4 * x:4 * x + 3]) < 0xd8
                            for y in range(box_top + 4, box_top + QT_DECORATIONS[1] - 4))
-            buttons = []
-            for x in range(box_right - 80, box_right):
+            found = []
+            for x in range(box_right - 80, box_right - 2):
                 if ink(x):
-                    if buttons and x - buttons[-1][1] <= 2:
-                        buttons[-1][1] = x
+                    if found and x - found[-1][1] <= 2:
+                        found[-1][1] = x
                     else:
-                        buttons.append([x, x])
-            self.assertEqual(len(buttons), 1, "buttons at columns %s of the box's %d to %d"
-                             % (buttons, box_left, box_right))
+                        found.append([x, x])
+            return found
 
-            # And the one there closes the box; the program carries on.
-            (first, last), = buttons
-            x, y = (first + last) // 2, box_top + QT_DECORATIONS[1] // 2
-            subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"],
-                           env=dict(os.environ, DISPLAY=self.mutter.display), check=True)
-            wait_for(lambda: not shown(window), "the close button did not close the box", 10)
-            self.assertIsNone(app.poll(), "the program ended")
-        finally:
-            app.kill()
-            app.wait()
+        buttons = buttons_in(with_box)
+        self.assertEqual(len(buttons), 1, "buttons at columns %s of the box's %d to %d"
+                         % (buttons, box_left, box_right))
 
-    def test_the_error_box_takes_the_keyboard_after_a_drag(self):
+        # Another failing pass, another box in the same place, give or take
+        # the pixel the window grew by: its one button closes it, and the
+        # program carries on.
+        mutter.drag((window[2] - 2, window[3] - 2), (window[2] - 1, window[3] - 1))
+        wait_for(lambda: len(buttons_in(self.steady_picture(mutter))) == 1, "no second box over the window", 10)
+        second = self.steady_picture(mutter)
+        (first, last), = buttons_in(second)
+        subprocess.run(["xdotool", "mousemove", str((first + last) // 2), str(box_top + QT_DECORATIONS[1] // 2),
+                        "click", "1"], env=dict(os.environ, DISPLAY=mutter.display), check=True)
+        title_bar = range(box_top, box_top + QT_DECORATIONS[1])
+        wait_for(lambda: [self.steady_picture(mutter)[y] for y in title_bar] != [second[y] for y in title_bar],
+                 "the close button did not close the box", 10)
+        self.assertIsNone(app.poll(), "the program ended")
+
+    def test_under_xwayland_the_error_box_takes_the_keyboard_after_a_drag(self):
         # Mutter gives the keyboard back to the dragged window when the drag
-        # ends, after the box appeared; Return must still reach the box. On
-        # Xwayland the box lies over the window; X11 tells whether it is up.
-        for platform in ("wayland", "xcb"):
-            with self.subTest(platform=platform):
-                mutter = self.mutter if platform == "wayland" else Mutter(x11=True)
-                if mutter is not self.mutter:
-                    self.addCleanup(mutter.close)
-                self.check_return_closes_the_box_after_a_drag(mutter, platform)
-
-    def check_return_closes_the_box_after_a_drag(self, mutter, platform):
-        env = mutter.program_environment("error-box-keys", platform)
-        env.pop("WAYLAND_DEBUG", None)
-        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
-        with open(os.path.join(mutter.home, "program-keys.log"), "wb") as log:
-            app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
-        try:
-            def shown(outside=None):
-                mutter.point_away()
-                return window_area(mutter.picture(), outside)
-
-            wait_for(lambda: shown() and shown()[2] - shown()[0] > 100, "no window shown", 60)
-            mutter.point_away()
-            left, top, right, bottom = window_area(settled(mutter.picture, "the screen never stopped changing"))
-            db = sqlite3.connect(hive, timeout=10)
-            db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = 'button1')")
-            db.commit()
-            db.close()
-            mutter.drag((right - 2, bottom - 2), (right - 1, bottom - 1))
-            window = (left, top, right + 1, bottom + 1)
-            if platform == "xcb":
-                box_up = lambda: mutter.x11_windows(BOX) > 0
-            else:
-                box_up = lambda: bool(shown(window))
-            wait_for(box_up, "no error box shown", 10)
-            settled(mutter.picture, "the screen never stopped changing")
-            subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=mutter.display), check=True)
-            wait_for(lambda: not box_up(), "Return did not close the box", 10)
-            self.assertIsNone(app.poll(), "the program ended")
-        finally:
-            app.kill()
-            app.wait()
+        # ends, after the box appeared; Return must still reach the box. X11
+        # tells whether the box is up.
+        mutter = Mutter(x11=True)
+        self.addCleanup(mutter.close)
+        app, _ = self.start_and_fail_a_drag(mutter, "xcb", "error-box-xwayland")
+        box_up = lambda: mutter.x11_windows(BOX) > 0
+        wait_for(box_up, "no error box shown", 10)
+        self.steady_picture(mutter)
+        subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=mutter.display), check=True)
+        wait_for(lambda: not box_up(), "Return did not close the box", 10)
+        self.assertIsNone(app.poll(), "the program ended")
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))

@@ -128,6 +128,9 @@ protected:
             return false;
         if (watched == window && event->type() == QEvent::Expose && window->isExposed() && !exposed_) {
             exposed_ = true;
+            // The compositor has the window's role by now and has not
+            // placed it yet: its first picture is still to come.
+            markModalForGnome(*window);
             activateOnWayland(*window, &keyboard_);
         } else if (watched == blocked_ && event->type() == QEvent::WindowActivate && box_.isVisible()) {
             // Qt 6.4 answers the activation of a blocked window by asking

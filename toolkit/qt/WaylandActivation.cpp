@@ -104,6 +104,82 @@ T* resource(QPlatformNativeInterface& native, const char* name, QWindow* window 
 
 }  // namespace
 
+namespace {
+
+// GNOME's extension, version 1, as its compositor speaks it: the messages up
+// to those used here, in their order, with their argument signatures.
+extern const wl_interface kGtkSurface;
+
+const wl_interface* const kGetGtkSurfaceTypes[] = {&kGtkSurface, &wl_surface_interface};
+const wl_interface* const kSystemBellTypes[] = {&kGtkSurface};
+const wl_interface* const kNoTypes[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+const wl_message kGtkShellRequests[] = {
+    {"get_gtk_surface", "no", const_cast<const wl_interface**>(kGetGtkSurfaceTypes)},
+    {"set_startup_id", "?s", const_cast<const wl_interface**>(kNoTypes)},
+    {"system_bell", "?o", const_cast<const wl_interface**>(kSystemBellTypes)},
+};
+const wl_message kGtkShellEvents[] = {
+    {"capabilities", "u", const_cast<const wl_interface**>(kNoTypes)},
+};
+const wl_interface kGtkShell = {"gtk_shell1", 1, 3, kGtkShellRequests, 1, kGtkShellEvents};
+
+const wl_message kGtkSurfaceRequests[] = {
+    {"set_dbus_properties", "?s?s?s?s?s?s", const_cast<const wl_interface**>(kNoTypes)},
+    {"set_modal", "", const_cast<const wl_interface**>(kNoTypes)},
+    {"unset_modal", "", const_cast<const wl_interface**>(kNoTypes)},
+    {"present", "u", const_cast<const wl_interface**>(kNoTypes)},
+};
+const wl_message kGtkSurfaceEvents[] = {
+    {"configure", "a", const_cast<const wl_interface**>(kNoTypes)},
+    {"configure_edges", "2a", const_cast<const wl_interface**>(kNoTypes)},
+};
+const wl_interface kGtkSurface = {"gtk_surface1", 1, 4, kGtkSurfaceRequests, 2, kGtkSurfaceEvents};
+
+constexpr uint32_t kGetGtkSurface = 0;
+constexpr uint32_t kSetModal = 1;
+
+void gtkShellAnnounced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+{
+    auto& shell = *static_cast<wl_proxy**>(data);
+    if (!shell && std::strcmp(interface, kGtkShell.name) == 0)
+        shell = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kGtkShell, 1));
+}
+
+constexpr wl_registry_listener kGtkShellRegistryListener{gtkShellAnnounced, withdrawn};
+
+}  // namespace
+
+void markModalForGnome(QWindow& dialog)
+{
+    QPlatformNativeInterface* native = waylandNative();
+    auto* display = native ? resource<wl_display>(*native, "wl_display") : nullptr;
+    auto* surface = native ? resource<wl_surface>(*native, "surface", &dialog) : nullptr;
+    if (!display || !surface)
+        return;
+    wl_event_queue* queue = wl_display_create_queue(display);
+    auto* own = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(own), queue);
+    wl_registry* registry = wl_display_get_registry(own);
+    wl_proxy* shell = nullptr;
+    wl_registry_add_listener(registry, &kGtkShellRegistryListener, &shell);
+    wl_display_roundtrip_queue(display, queue);
+    if (shell) {
+        wl_proxy* gtkSurface = wl_proxy_marshal_flags(shell, kGetGtkSurface, &kGtkSurface, 1, 0, nullptr, surface);
+        if (gtkSurface) {
+            wl_proxy_marshal_flags(gtkSurface, kSetModal, nullptr, 1, 0);
+            // Version 1 has no request to destroy it: the compositor's goes
+            // with the surface, and what it still sends is dropped here.
+            wl_proxy_destroy(gtkSurface);
+        }
+        wl_proxy_destroy(shell);
+    }
+    wl_registry_destroy(registry);
+    wl_proxy_wrapper_destroy(own);
+    wl_display_flush(display);
+    wl_event_queue_destroy(queue);
+}
+
 struct KeyboardEvents::State {
     wl_display* display = nullptr;
     wl_event_queue* queue = nullptr;

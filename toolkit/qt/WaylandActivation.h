@@ -33,4 +33,11 @@ private:
 
 void activateOnWayland(QWindow& target, KeyboardEvents* keyboard = nullptr);
 
+// Tells GNOME's compositor, before `dialog` is first shown, that it is a
+// modal dialog of its transient parent, so that Mutter places it over that
+// window rather than where it places a new window. Nothing in the Wayland
+// protocols Qt 6.4 speaks says so; GNOME's own extension (gtk_shell1) does.
+// Does nothing where the compositor does not offer it.
+void markModalForGnome(QWindow& dialog);
+
 }  // namespace toolkit::qt
