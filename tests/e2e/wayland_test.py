@@ -214,6 +214,63 @@ class WaylandTest(unittest.TestCase):
             app.kill()
             app.wait()
 
+    def test_maximise_and_back_the_app_id_and_closing_from_the_title_bar(self):
+        mutter = self.mutter
+        env = mutter.program_environment("states")
+        log_path = os.path.join(mutter.home, "states.log")
+        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+        with open(log_path, "wb") as log:
+            app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
+        self.addCleanup(app.wait)
+        self.addCleanup(app.kill)
+
+        def area():
+            mutter.point_away()
+            return window_area(mutter.picture())
+
+        wait_for(lambda: area() and area()[2] - area()[0] > 100, "no window shown", 60)
+        mutter.point_away()
+        first = settled(mutter.picture, "the screen never stopped changing")
+        left, top, right, bottom = window_area(first)
+        _, before = records(hive)
+        with open(log_path, "rb") as f:
+            self.assertIn(b'set_app_id("org.formautosize.FormAutoSize")', f.read())
+
+        # The title bar's buttons, left to right: minimise, maximise, close.
+        def buttons(picture, left, top, right):
+            found = []
+            for x in range(right - 90, right - 2):
+                if any(max(picture[y][4 * x:4 * x + 3]) < 0x80 for y in range(top + 6, top + QT_DECORATIONS[1] - 6)):
+                    if found and x - found[-1][1] <= 2:
+                        found[-1][1] = x
+                    else:
+                        found.append([x, x])
+            return [((a + b) // 2, top + QT_DECORATIONS[1] // 2) for a, b in found]
+
+        def click(point):
+            subprocess.run(["xdotool", "mousemove", str(point[0]), str(point[1]), "click", "1"],
+                           env=dict(os.environ, DISPLAY=mutter.display), check=True)
+
+        found = buttons(first, left, top, right)
+        self.assertEqual(len(found), 3, "the window's title bar buttons: %s" % found)
+        click(found[1])
+        wait_for(lambda: area() and area()[2] - area()[0] > 800 + 200, "the window was not maximised", 10)
+        maximised = settled(lambda: window_area(mutter.picture()), "the maximised window never settled")
+        mutter.point_away()
+        again = buttons(settled(mutter.picture, "the screen never stopped changing"), *maximised[:3])
+        self.assertEqual(len(again), 3, "the maximised window's title bar buttons: %s" % again)
+        click(again[1])
+        wait_for(lambda: area() == (left, top, right, bottom) or (area() and area()[2] - area()[0] == 800),
+                 "the window did not come back from maximised", 10)
+        restored = window_area(settled(mutter.picture, "the screen never stopped changing"))
+        self.assertEqual((restored[2] - restored[0], restored[3] - restored[1]), (800, 600))
+        self.assertEqual(records(hive)[1], before, "the records after maximised and back")
+
+        mutter.point_away()
+        found = buttons(settled(mutter.picture, "the screen never stopped changing"), *restored[:3])
+        click(found[2])
+        self.assertEqual(app.wait(timeout=15), 0)
+
     def start_and_fail_a_drag(self, mutter, platform, name):
         """The program, a record damaged, and a drag of the window's corner
         by a pixel: the pass fails and shows its error box. Returns the
