@@ -152,7 +152,7 @@ def _base_environment():
     return env
 
 
-def _full_leak_stacks(env):
+def full_leak_stacks(env):
     """In a sanitizer build, stacks walked the slow way: Qt's Wayland plugin
     keeps its globals' proxies to the end of the process, and the fast walk
     stops in libwayland-client, which keeps no frame pointers, before the Qt
@@ -398,7 +398,7 @@ class Sway:
         if platform == "xcb":
             env["DISPLAY"] = self.xwayland_display()
             env.pop("WAYLAND_DISPLAY")
-        return _full_leak_stacks(env)
+        return full_leak_stacks(env)
 
     def start_program(self, command, env):
         """The program started as sway's user, its standard error kept for
@@ -708,7 +708,7 @@ class KWin:
             env["DISPLAY"] = self.x11_display
         else:
             env["WAYLAND_DISPLAY"] = self.socket
-        return _full_leak_stacks(env)
+        return full_leak_stacks(env)
 
     def start_program(self, command, env):
         return xsession.start_program(list(command), env)

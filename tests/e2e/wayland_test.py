@@ -97,7 +97,7 @@ class Mutter:
             return env
         env.update(WAYLAND_DISPLAY=SOCKET, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="wayland",
                    WAYLAND_DEBUG="client")
-        return env
+        return compositors.full_leak_stacks(env)
 
     def x11_windows(self, title):
         """The windows of that title on Mutter's Xwayland."""
