@@ -29,21 +29,11 @@ const TClassInfo& TForm::StaticClassInfo()
 {
     static const TClassInfo info{"TForm",
                                  &TControl::StaticClassInfo(),
-                                 {{"AutoScroll", &info},
-                                  {"BorderIcons", &info},
-                                  {"BorderStyle", &info},
-                                  {"Caption", &info},
-                                  {"ClientHeight", &info},
-                                  {"ClientWidth", &info},
-                                  {"Color", &info},
-                                  toolkit::fontProperty(&info),
-                                  {"OldCreateOrder", &info},
-                                  {"OnCreate", &info},
-                                  {"OnResize", &info},
-                                  {"PixelsPerInch", &info},
-                                  {"Position", &info},
-                                  {"Scaled", &info},
-                                  {"TextHeight", &info}}};
+                                 {{"AutoScroll", &info}, {"BorderIcons", &info}, {"BorderStyle", &info},
+                                  {"Caption", &info}, {"ClientHeight", &info}, {"ClientWidth", &info},
+                                  {"Color", &info}, toolkit::fontProperty(&info), {"OldCreateOrder", &info},
+                                  {"OnCreate", &info}, {"OnResize", &info}, {"PixelsPerInch", &info},
+                                  {"Position", &info}, {"Scaled", &info}, {"TextHeight", &info}}};
     return info;
 }
 

@@ -1,5 +1,7 @@
 #include "toolkit/qt/CompositorFrame.h"
 
+#include "toolkit/qt/X11FrameExtents.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -11,7 +13,6 @@
 #include <QDBusVirtualObject>
 #include <QEvent>
 #include <QGuiApplication>
-#include <qguiapplication_platform.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,7 +32,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -439,40 +439,6 @@ private:
     int serial_ = 0;
 };
 
-// The name the X11 window manager gives its check window: wlroots' own
-// (sway's) calls itself "wlroots wm".
-bool runsUnderWlrootsWindowManager()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* xcb = x11 ? x11->connection() : nullptr;
-    if (!xcb)
-        return false;
-    auto atom = [xcb](const char* name) {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                                  nullptr),
-            &std::free);
-        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    };
-    auto property = [xcb](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-        return std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>(
-            xcb_get_property_reply(xcb, xcb_get_property(xcb, 0, window, name, type, 0, 64), nullptr), &std::free);
-    };
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data;
-    if (!screen)
-        return false;
-    const auto check = property(screen->root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
-    if (!check || check->format != 32 || xcb_get_property_value_length(check.get()) != 4)
-        return false;
-    const xcb_window_t manager = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
-    const auto name = property(manager, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
-    if (!name || name->format != 8)
-        return false;
-    const QByteArray text(static_cast<const char*>(xcb_get_property_value(name.get())),
-                          xcb_get_property_value_length(name.get()));
-    return text == "wlroots wm";
-}
-
 int connectTo(const QByteArray& path)
 {
     sockaddr_un address{};
@@ -521,7 +487,7 @@ std::unique_ptr<CompositorFrame> CompositorFrame::AttachSway(QWidget& window, Ch
         return nullptr;
     // An X11 client of sway's session may still be on another X server (a
     // nested one, say): sway frames only what its own window manager runs.
-    if (platform == QLatin1String("xcb") && !runsUnderWlrootsWindowManager())
+    if (platform == QLatin1String("xcb") && X11FrameExtents::WindowManagerName() != "wlroots wm")
         return nullptr;
     const int socket = connectTo(sway);
     if (socket < 0)

@@ -15,25 +15,68 @@ namespace toolkit::qt {
 
 namespace {
 
-// Every round trip here is on a queue of this code's own, so that Qt's
-// events are neither taken nor dispatched meanwhile.
+// How many round trips an answer may take.
 constexpr int kRoundTrips = 4;
 
-struct Globals {
-    xdg_activation_v1* activation = nullptr;
+// A queue of this code's own on Qt's connection, with a registry on it: the
+// round trips here neither take Qt's events nor dispatch them.
+class PrivateQueue {
+public:
+    explicit PrivateQueue(wl_display* display)
+        : display_(display),
+          queue_(wl_display_create_queue(display)),
+          own_(static_cast<wl_display*>(wl_proxy_create_wrapper(display)))
+    {
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(own_), queue_);
+        registry_ = wl_display_get_registry(own_);
+    }
+
+    ~PrivateQueue()
+    {
+        wl_registry_destroy(registry_);
+        wl_proxy_wrapper_destroy(own_);
+        wl_display_flush(display_);
+        wl_event_queue_destroy(queue_);
+    }
+
+    PrivateQueue(const PrivateQueue&) = delete;
+    PrivateQueue& operator=(const PrivateQueue&) = delete;
+
+    // The first global of `interface` the compositor announces, bound at
+    // its version or `highest`, whichever is lower; null when there is none.
+    void* Bind(const wl_interface& interface, uint32_t highest)
+    {
+        Wanted wanted{&interface, highest, nullptr};
+        wl_registry_add_listener(registry_, &kListener, &wanted);
+        RoundTrip();
+        return wanted.bound;
+    }
+
+    bool RoundTrip() { return wl_display_roundtrip_queue(display_, queue_) >= 0; }
+
+private:
+    struct Wanted {
+        const wl_interface* interface;
+        uint32_t highest;
+        void* bound;
+    };
+
+    static void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+    {
+        auto& wanted = *static_cast<Wanted*>(data);
+        if (!wanted.bound && std::strcmp(interface, wanted.interface->name) == 0)
+            wanted.bound = wl_registry_bind(registry, name, wanted.interface, std::min(version, wanted.highest));
+    }
+
+    static void withdrawn(void*, wl_registry*, uint32_t) {}
+
+    static constexpr wl_registry_listener kListener{announced, withdrawn};
+
+    wl_display* display_;
+    wl_event_queue* queue_;
+    wl_display* own_;
+    wl_registry* registry_ = nullptr;
 };
-
-void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
-{
-    auto& globals = *static_cast<Globals*>(data);
-    if (!globals.activation && std::strcmp(interface, xdg_activation_v1_interface.name) == 0)
-        globals.activation =
-            static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
-}
-
-void withdrawn(void*, wl_registry*, uint32_t) {}
-
-constexpr wl_registry_listener kRegistryListener{announced, withdrawn};
 
 struct Token {
     std::string text;
@@ -102,10 +145,6 @@ T* resource(QPlatformNativeInterface& native, const char* name, QWindow* window 
                                   : native.nativeResourceForIntegration(name));
 }
 
-}  // namespace
-
-namespace {
-
 // GNOME's extension, version 1, as its compositor speaks it: the messages up
 // to those used here, in their order, with their argument signatures.
 extern const wl_interface kGtkSurface;
@@ -139,15 +178,6 @@ const wl_interface kGtkSurface = {"gtk_surface1", 1, 4, kGtkSurfaceRequests, 2, 
 constexpr uint32_t kGetGtkSurface = 0;
 constexpr uint32_t kSetModal = 1;
 
-void gtkShellAnnounced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
-{
-    auto& shell = *static_cast<wl_proxy**>(data);
-    if (!shell && std::strcmp(interface, kGtkShell.name) == 0)
-        shell = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &kGtkShell, 1));
-}
-
-constexpr wl_registry_listener kGtkShellRegistryListener{gtkShellAnnounced, withdrawn};
-
 }  // namespace
 
 void markModalForGnome(QWindow& dialog)
@@ -157,54 +187,46 @@ void markModalForGnome(QWindow& dialog)
     auto* surface = native ? resource<wl_surface>(*native, "surface", &dialog) : nullptr;
     if (!display || !surface)
         return;
-    wl_event_queue* queue = wl_display_create_queue(display);
-    auto* own = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(own), queue);
-    wl_registry* registry = wl_display_get_registry(own);
-    wl_proxy* shell = nullptr;
-    wl_registry_add_listener(registry, &kGtkShellRegistryListener, &shell);
-    wl_display_roundtrip_queue(display, queue);
-    if (shell) {
-        wl_proxy* gtkSurface = wl_proxy_marshal_flags(shell, kGetGtkSurface, &kGtkSurface, 1, 0, nullptr, surface);
-        if (gtkSurface) {
-            wl_proxy_marshal_flags(gtkSurface, kSetModal, nullptr, 1, 0);
-            // Version 1 has no request to destroy it: the compositor's goes
-            // with the surface, and what it still sends is dropped here.
-            wl_proxy_destroy(gtkSurface);
-        }
-        wl_proxy_destroy(shell);
+    PrivateQueue queue(display);
+    auto* shell = static_cast<wl_proxy*>(queue.Bind(kGtkShell, 1));
+    if (!shell)
+        return;
+    wl_proxy* gtkSurface = wl_proxy_marshal_flags(shell, kGetGtkSurface, &kGtkSurface, 1, 0, nullptr, surface);
+    if (gtkSurface) {
+        wl_proxy_marshal_flags(gtkSurface, kSetModal, nullptr, 1, 0);
+        // Version 1 has no request to destroy it: the compositor's goes with
+        // the surface, and what it still sends is dropped here.
+        wl_proxy_destroy(gtkSurface);
     }
-    wl_registry_destroy(registry);
-    wl_proxy_wrapper_destroy(own);
-    wl_display_flush(display);
-    wl_event_queue_destroy(queue);
+    wl_proxy_destroy(shell);
 }
 
 struct KeyboardEvents::State {
-    wl_display* display = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_display* own = nullptr;
-    wl_registry* registry = nullptr;
+    explicit State(wl_display* display) : queue(display) {}
+    ~State()
+    {
+        if (keyboard) {
+            if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(keyboard)) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+                wl_keyboard_release(keyboard);
+            else
+                wl_keyboard_destroy(keyboard);
+        }
+        if (seat) {
+            if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(seat)) >= WL_SEAT_RELEASE_SINCE_VERSION)
+                wl_seat_release(seat);
+            else
+                wl_seat_destroy(seat);
+        }
+    }
+
+    PrivateQueue queue;
     wl_seat* seat = nullptr;
     uint32_t capabilities = 0;
     wl_keyboard* keyboard = nullptr;
     KeyboardHeard heard;
-
-    // Everything that has arrived for this code's seat and keyboard.
-    void Hear() { wl_display_roundtrip_queue(display, queue); }
 };
 
 namespace {
-
-void seatAnnounced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
-{
-    auto& state = *static_cast<KeyboardEvents::State*>(data);
-    // A seat of this code's own, for its capabilities: a keyboard may be
-    // asked only of a seat that has or had one.
-    if (!state.seat && std::strcmp(interface, wl_seat_interface.name) == 0)
-        state.seat =
-            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min<uint32_t>(version, 5)));
-}
 
 void seatCapabilities(void* data, wl_seat*, uint32_t capabilities)
 {
@@ -213,7 +235,6 @@ void seatCapabilities(void* data, wl_seat*, uint32_t capabilities)
 
 void seatName(void*, wl_seat*, const char*) {}
 
-constexpr wl_registry_listener kSeatRegistryListener{seatAnnounced, withdrawn};
 constexpr wl_seat_listener kSeatListener{seatCapabilities, seatName};
 
 }  // namespace
@@ -224,48 +245,23 @@ KeyboardEvents::KeyboardEvents()
     auto* display = native ? resource<wl_display>(*native, "wl_display") : nullptr;
     if (!display)
         return;
-    auto* state = new State;
-    state->display = display;
-    state->queue = wl_display_create_queue(display);
-    state->own = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(state->own), state->queue);
-    state->registry = wl_display_get_registry(state->own);
-    wl_registry_add_listener(state->registry, &kSeatRegistryListener, state);
-    state->Hear();
+    auto* state = new State(display);
+    // A seat of this code's own, for its capabilities: a keyboard may be
+    // asked only of a seat that has or had one.
+    state->seat = static_cast<wl_seat*>(state->queue.Bind(wl_seat_interface, 5));
     if (state->seat) {
         wl_seat_add_listener(state->seat, &kSeatListener, state);
-        state->Hear();
+        state->queue.RoundTrip();
         if (state->capabilities & WL_SEAT_CAPABILITY_KEYBOARD) {
             state->keyboard = wl_seat_get_keyboard(state->seat);
             wl_keyboard_add_listener(state->keyboard, &kKeyboardListener, &state->heard);
-            state->Hear();
+            state->queue.RoundTrip();
         }
     }
     state_ = state;
 }
 
-KeyboardEvents::~KeyboardEvents()
-{
-    if (!state_)
-        return;
-    if (state_->keyboard) {
-        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(state_->keyboard)) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
-            wl_keyboard_release(state_->keyboard);
-        else
-            wl_keyboard_destroy(state_->keyboard);
-    }
-    if (state_->seat) {
-        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(state_->seat)) >= WL_SEAT_RELEASE_SINCE_VERSION)
-            wl_seat_release(state_->seat);
-        else
-            wl_seat_destroy(state_->seat);
-    }
-    wl_registry_destroy(state_->registry);
-    wl_proxy_wrapper_destroy(state_->own);
-    wl_display_flush(state_->display);
-    wl_event_queue_destroy(state_->queue);
-    delete state_;
-}
+KeyboardEvents::~KeyboardEvents() { delete state_; }
 
 void activateOnWayland(QWindow& target, KeyboardEvents* keyboard)
 {
@@ -286,43 +282,34 @@ void activateOnWayland(QWindow& target, KeyboardEvents* keyboard)
     // The keyboard's latest event, where the window the token speaks for
     // has the keyboard: the freshest proof there is.
     if (KeyboardEvents::State* heard = keyboard ? keyboard->state() : nullptr) {
-        heard->Hear();
+        heard->queue.RoundTrip();
         if (heard->heard.heard && heard->heard.focus && heard->heard.focus == sourceSurface)
             serial = heard->heard.serial;
     }
 
-    wl_event_queue* queue = wl_display_create_queue(display);
-    auto* own = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(own), queue);
-    wl_registry* registry = wl_display_get_registry(own);
-    Globals globals;
-    wl_registry_add_listener(registry, &kRegistryListener, &globals);
-    wl_display_roundtrip_queue(display, queue);
-    if (globals.activation) {
-        xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(globals.activation);
-        Token token;
-        xdg_activation_token_v1_add_listener(request, &kTokenListener, &token);
-        if (seat && serial)
-            xdg_activation_token_v1_set_serial(request, serial, seat);
-        if (sourceSurface)
-            xdg_activation_token_v1_set_surface(request, sourceSurface);
-        const QByteArray appId = QGuiApplication::desktopFileName().toUtf8();
-        if (!appId.isEmpty())
-            xdg_activation_token_v1_set_app_id(request, appId.constData());
-        xdg_activation_token_v1_commit(request);
-        for (int i = 0; i < kRoundTrips && !token.done; ++i) {
-            if (wl_display_roundtrip_queue(display, queue) < 0)
-                break;
-        }
-        if (token.done && !token.text.empty())
-            xdg_activation_v1_activate(globals.activation, token.text.c_str(), surface);
-        xdg_activation_token_v1_destroy(request);
-        xdg_activation_v1_destroy(globals.activation);
+    PrivateQueue queue(display);
+    auto* activation = static_cast<xdg_activation_v1*>(queue.Bind(xdg_activation_v1_interface, 1));
+    if (!activation)
+        return;
+    xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(activation);
+    Token token;
+    xdg_activation_token_v1_add_listener(request, &kTokenListener, &token);
+    if (seat && serial)
+        xdg_activation_token_v1_set_serial(request, serial, seat);
+    if (sourceSurface)
+        xdg_activation_token_v1_set_surface(request, sourceSurface);
+    const QByteArray appId = QGuiApplication::desktopFileName().toUtf8();
+    if (!appId.isEmpty())
+        xdg_activation_token_v1_set_app_id(request, appId.constData());
+    xdg_activation_token_v1_commit(request);
+    for (int i = 0; i < kRoundTrips && !token.done; ++i) {
+        if (!queue.RoundTrip())
+            break;
     }
-    wl_registry_destroy(registry);
-    wl_proxy_wrapper_destroy(own);
-    wl_display_flush(display);
-    wl_event_queue_destroy(queue);
+    if (token.done && !token.text.empty())
+        xdg_activation_v1_activate(activation, token.text.c_str(), surface);
+    xdg_activation_token_v1_destroy(request);
+    xdg_activation_v1_destroy(activation);
 }
 
 }  // namespace toolkit::qt

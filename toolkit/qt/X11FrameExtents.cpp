@@ -1,6 +1,7 @@
 #include "toolkit/qt/X11FrameExtents.h"
 
 #include <QGuiApplication>
+#include <qguiapplication_platform.h>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -18,6 +19,28 @@ struct ReplyDeleter {
 };
 template <typename T>
 using Reply = std::unique_ptr<T, ReplyDeleter>;
+
+Reply<xcb_get_property_reply_t> property(xcb_connection_t* xcb, xcb_window_t of, xcb_atom_t name, xcb_atom_t type,
+                                         uint32_t longs)
+{
+    const auto cookie = xcb_get_property(xcb, 0, of, name, type, 0, longs);
+    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(xcb, cookie, nullptr));
+}
+
+xcb_atom_t internAtom(xcb_connection_t* xcb, const char* name)
+{
+    const auto reply = Reply<xcb_intern_atom_reply_t>(
+        xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The window a property of type WINDOW names, or none.
+xcb_window_t windowIn(const Reply<xcb_get_property_reply_t>& reply)
+{
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
 
 }  // namespace
 
@@ -48,21 +71,15 @@ struct X11FrameExtents::Connection {
 
     Reply<xcb_get_property_reply_t> Property(xcb_window_t of, xcb_atom_t name, xcb_atom_t type, uint32_t longs)
     {
-        const auto cookie = xcb_get_property(xcb, 0, of, name, type, 0, longs);
-        return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(xcb, cookie, nullptr));
+        return property(xcb, of, name, type, longs);
     }
 
     // A window manager that runs names a window of its own on the root, and
     // that window names itself; a stale name left by one that has gone does not.
     bool WindowManagerRunning()
     {
-        const auto onRoot = Property(root, supportingWmCheck, XCB_ATOM_WINDOW, 1);
-        if (!onRoot || onRoot->format != 32 || xcb_get_property_value_length(onRoot.get()) != 4)
-            return false;
-        const xcb_window_t check = *static_cast<const xcb_window_t*>(xcb_get_property_value(onRoot.get()));
-        const auto onCheck = Property(check, supportingWmCheck, XCB_ATOM_WINDOW, 1);
-        return onCheck && onCheck->format == 32 && xcb_get_property_value_length(onCheck.get()) == 4 &&
-               *static_cast<const xcb_window_t*>(xcb_get_property_value(onCheck.get())) == check;
+        const xcb_window_t check = windowIn(Property(root, supportingWmCheck, XCB_ATOM_WINDOW, 1));
+        return check != XCB_WINDOW_NONE && windowIn(Property(check, supportingWmCheck, XCB_ATOM_WINDOW, 1)) == check;
     }
 
     // Window managers that know nothing of the freedesktop hints (twm) are
@@ -315,4 +332,22 @@ std::optional<TFrameMetrics> X11FrameExtents::Request(std::chrono::milliseconds 
         pollfd socket{xcb_get_file_descriptor(c.xcb), POLLIN, 0};
         ::poll(&socket, 1, static_cast<int>(left.count()));
     }
+}
+
+std::string X11FrameExtents::WindowManagerName()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* xcb = x11 ? x11->connection() : nullptr;
+    const xcb_screen_t* screen = xcb ? xcb_setup_roots_iterator(xcb_get_setup(xcb)).data : nullptr;
+    if (!screen)
+        return {};
+    const xcb_window_t check =
+        windowIn(property(xcb, screen->root, internAtom(xcb, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1));
+    if (check == XCB_WINDOW_NONE)
+        return {};
+    const auto name = property(xcb, check, internAtom(xcb, "_NET_WM_NAME"), internAtom(xcb, "UTF8_STRING"), 64);
+    if (!name || name->format != 8)
+        return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -31,6 +32,11 @@ public:
     // reached. `window` is the unmapped top-level; its native window is made
     // here if it has none yet. Frames are reported in its logical pixels.
     static std::unique_ptr<X11FrameExtents> Attach(QWidget& window, ChangeHandler onChange);
+
+    // The name the running window manager gives its check window (sway's,
+    // for one, is "wlroots wm"), asked on Qt's own connection; empty when
+    // the application does not run on X11 or no such window manager runs.
+    static std::string WindowManagerName();
     ~X11FrameExtents();
 
     X11FrameExtents(const X11FrameExtents&) = delete;
