@@ -178,7 +178,17 @@ def _start_session_bus(env, log, prefix=()):
     return bus, address
 
 
-class Sway:
+class _ClosedOnExit:
+    """A fixture that a with-block closes."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Sway(_ClosedOnExit):
     """sway on its headless backend, its one output `width` by `height` at
     `scale`, the program's windows floating (sway tiles a window unless told
     otherwise). When the test runs as root, sway, its session bus and every
@@ -240,12 +250,6 @@ class Sway:
         except subprocess.CalledProcessError:
             return False
         return True
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     def run(self, command, **kwargs):
         """A command run as sway's user in sway's session."""
@@ -459,7 +463,7 @@ class _Reports:
         self.bus.close()
 
 
-class KWin:
+class KWin(_ClosedOnExit):
     """KWin's Wayland session nested on a private Xvfb, with a session bus of
     its own, optionally with its Xwayland. Its Xwayland takes the first free
     display: it runs in a private mount namespace (for an ordinary user,
@@ -579,12 +583,6 @@ class KWin:
                 self.x11_display = name
                 return True
         return False
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     def log_tail(self):
         return _log_tail(self.log_path)

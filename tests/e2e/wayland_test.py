@@ -216,22 +216,13 @@ class WaylandTest(unittest.TestCase):
 
     def test_maximise_and_back_the_app_id_and_closing_from_the_title_bar(self):
         mutter = self.mutter
-        env = mutter.program_environment("states")
-        log_path = os.path.join(mutter.home, "states.log")
-        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
-        with open(log_path, "wb") as log:
-            app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
-        self.addCleanup(app.wait)
-        self.addCleanup(app.kill)
+        app, hive, log_path, first = self.start_shown(mutter, "states", "wayland", debug=True)
+        left, top, right, bottom = window_area(first)
 
         def area():
             mutter.point_away()
             return window_area(mutter.picture())
 
-        wait_for(lambda: area() and area()[2] - area()[0] > 100, "no window shown", 60)
-        mutter.point_away()
-        first = settled(mutter.picture, "the screen never stopped changing")
-        left, top, right, bottom = window_area(first)
         _, before = records(hive)
         with open(log_path, "rb") as f:
             self.assertIn(b'set_app_id("org.formautosize.FormAutoSize")', f.read())
@@ -271,14 +262,16 @@ class WaylandTest(unittest.TestCase):
         click(found[2])
         self.assertEqual(app.wait(timeout=15), 0)
 
-    def start_and_fail_a_drag(self, mutter, platform, name):
-        """The program, a record damaged, and a drag of the window's corner
-        by a pixel: the pass fails and shows its error box. Returns the
-        program and the window's rectangle after the drag."""
+    def start_shown(self, mutter, name, platform, debug=False):
+        """The program under `mutter`, once its window is on the screen: the
+        program, its store, its log (with its Wayland requests when
+        `debug`), and the screen then."""
         env = mutter.program_environment(name, platform)
-        env.pop("WAYLAND_DEBUG", None)
+        if not debug:
+            env.pop("WAYLAND_DEBUG", None)
         hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
-        with open(os.path.join(mutter.home, name + ".log"), "wb") as log:
+        log_path = os.path.join(mutter.home, name + ".log")
+        with open(log_path, "wb") as log:
             app = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log)
         self.addCleanup(app.wait)
         self.addCleanup(app.kill)
@@ -288,8 +281,14 @@ class WaylandTest(unittest.TestCase):
             return window_area(mutter.picture())
 
         wait_for(lambda: shown() and shown()[2] - shown()[0] > 100, "no window shown", 60)
-        mutter.point_away()
-        left, top, right, bottom = window_area(settled(mutter.picture, "the screen never stopped changing"))
+        return app, hive, log_path, self.steady_picture(mutter)
+
+    def start_and_fail_a_drag(self, mutter, platform, name):
+        """The program, a record damaged, and a drag of the window's corner
+        by a pixel: the pass fails and shows its error box. Returns the
+        program and the window's rectangle after the drag."""
+        app, hive, _, first = self.start_shown(mutter, name, platform)
+        left, top, right, bottom = window_area(first)
         db = sqlite3.connect(hive, timeout=10)
         db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = 'button1')")
         db.commit()
