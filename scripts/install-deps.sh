@@ -36,6 +36,9 @@ packages=(
     # read and driven through its scripting interface on D-Bus (python3-dbus,
     # with GLib's main loop from python3-gi to hear the scripts' answers)
     sway grim wtype kwin-wayland kwin-x11 kwin-style-breeze xwayland python3-dbus python3-gi
+    # the program as a screen reader sees it: the accessibility bus and
+    # its Python client
+    at-spi2-core python3-pyatspi
     # checking what a user installs: the desktop entry, the AppStream
     # metadata and the Debian package (dpkg-shlibdeps finds its libraries)
     desktop-file-utils appstream dpkg-dev file

@@ -55,6 +55,9 @@ public:
     virtual void SetVisible(bool visible) = 0;
     virtual void SetFont(const TFont& font) = 0;
     virtual void SetColor(TColor color) = 0;
+    // The control's name, for assistive technology where nothing the
+    // control shows names it (an edit box, a grid, a figure).
+    virtual void SetName(const std::string& name) = 0;
     // What the control shows besides the above (its caption, lines, panels,
     // columns or cells) changed: the peer shows it again from the control.
     virtual void ContentChanged() = 0;

@@ -24,7 +24,11 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
     const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    void SetName(std::string name)
+    {
+        name_ = std::move(name);
+        NameChanged();
+    }
     TComponent* Owner() const { return owner_; }
 
     int ComponentCount() const { return static_cast<int>(components_.size()); }
@@ -34,6 +38,9 @@ public:
 
     // Frees every owned component now.
     void DestroyComponents();
+
+protected:
+    virtual void NameChanged() {}
 
 private:
     std::string name_;

@@ -51,7 +51,18 @@ TControl::~TControl()
         child->parent_ = nullptr;
 }
 
-void TControl::SetPeer(std::unique_ptr<toolkit::ControlPeer> peer) { peer_ = std::move(peer); }
+void TControl::SetPeer(std::unique_ptr<toolkit::ControlPeer> peer)
+{
+    peer_ = std::move(peer);
+    if (peer_ && !Name().empty())
+        peer_->SetName(Name());
+}
+
+void TControl::NameChanged()
+{
+    if (peer_)
+        peer_->SetName(Name());
+}
 
 void TControl::RemoveChild(TControl* child)
 {

@@ -72,6 +72,9 @@ protected:
     // Each class makes its peer in its constructor and hands it over here.
     void SetPeer(std::unique_ptr<toolkit::ControlPeer> peer);
 
+    // The peer tells assistive technology the name where nothing the
+    // control shows names it.
+    void NameChanged() override;
     // Called after the control's font changed, its own or its parent's.
     virtual void FontChanged();
     virtual void ColorChanged();
@@ -81,7 +84,11 @@ protected:
 
     // Containers: how far the client area is scrolled, and the notice that a
     // child's bounds changed.
-    virtual void ClientOrigin(int& x, int& y) const { x = 0; y = 0; }
+    virtual void ClientOrigin(int& x, int& y) const
+    {
+        x = 0;
+        y = 0;
+    }
     virtual void ChildBoundsChanged(TControl&) {}
     void ParentFontChanged(const TFont& font);
     const std::vector<TControl*>& Controls() const { return controls_; }

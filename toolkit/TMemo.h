@@ -17,6 +17,12 @@ public:
     const std::vector<std::string>& Lines() const { return lines_; }
     void SetLines(const std::vector<std::string>& lines);
 
+    // Whether the tab key types a tab into the text; by default it moves
+    // the focus on, as in every other control.
+    bool WantTabs() const { return wantTabs_; }
+    void SetWantTabs(bool wantTabs);
+
 private:
     std::vector<std::string> lines_{""};
+    bool wantTabs_ = false;
 };

@@ -310,10 +310,30 @@ class WaylandTest(unittest.TestCase):
         subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=mutter.display), check=True)
         time.sleep(1)
         without = self.steady_picture(mutter)
-        changed = [y for y in range(window[1] + QT_DECORATIONS[1], window[3]) if with_box[y] != without[y]]
+        rows = range(window[1] + QT_DECORATIONS[1], window[3])
+
+        def changed_columns(rows):
+            return {x for x in range(window[0], window[2])
+                    if any(with_box[y][4 * x:4 * x + 4] != without[y][4 * x:4 * x + 4] for y in rows)}
+
+        # The window, active again, shows its focused button as such: the
+        # box is what changed in the run of columns through the window's
+        # middle, over which Mutter centres it.
+        def run_through(middle, found):
+            if middle not in found:
+                return []
+            first, last = middle, middle
+            while first - 1 in found:
+                first -= 1
+            while last + 1 in found:
+                last += 1
+            return list(range(first, last + 1))
+        middle = (window[0] + window[2]) // 2
+        columns = run_through(middle, changed_columns(rows))
+        changed = [y for y in rows if any(with_box[y][4 * x:4 * x + 4] != without[y][4 * x:4 * x + 4]
+                                          for x in columns)]
         self.assertTrue(changed, "Return took nothing away: the box had no keyboard, or was never over the window")
-        columns = [x for x in range(window[0], window[2])
-                   if any(with_box[y][4 * x:4 * x + 4] != without[y][4 * x:4 * x + 4] for y in changed)]
+        columns = run_through(middle, changed_columns(changed))
         box_left, box_top, box_right, box_bottom = columns[0], changed[0], columns[-1] + 1, changed[-1] + 1
         self.assertTrue(window[0] < box_left and box_right < window[2] and window[1] < box_top
                         and box_bottom < window[3], "the box at %s is not over the window %s"

@@ -14,6 +14,7 @@ Start-menu entry, and uninstalls it again.
 
 One Wine prefix serves the whole run: making one takes about ten seconds."""
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -104,6 +105,43 @@ def place(values, control):
     return tuple(values[(control, name)] for name in ("Left", "Top", "Width", "Height"))
 
 
+@contextlib.contextmanager
+def program_on_desktop(manager):
+    """A fresh X server, perhaps with openbox, and the program on it with no
+    records: yields the connection, the display's name and the program."""
+    server, name = start_xvfb(1600, 1200)
+    conn = xdisplay.Display(name)
+    home = tempfile.mkdtemp(prefix="fas-wine-home-")
+    wm = None
+    app = None
+    try:
+        wm = start_window_manager(conn, name, home) if manager else None
+        wine("reg", "delete", "HKCU\\FormAutoSize", "/f", check=False)
+        app = xsession.start_program([WINE, PROGRAM], wine_environment(name))
+        yield conn, name, app
+    finally:
+        if app and app.poll() is None:
+            app.kill()
+            app.wait()
+        if wm:
+            wm.kill()
+            wm.wait()
+        conn.close()
+        server.kill()
+        server.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def press(conn, *keys):
+    """Presses the keys together, as XTEST does for a user's keyboard."""
+    codes = [conn.keysym_to_keycode(XK.string_to_keysym(k)) for k in keys]
+    for code in codes:
+        xtest.fake_input(conn, X.KeyPress, code)
+    for code in reversed(codes):
+        xtest.fake_input(conn, X.KeyRelease, code)
+    conn.sync()
+
+
 class WineWindowTest(unittest.TestCase):
     def test_the_installer_installs_a_start_menu_entry_and_the_uninstaller_removes_everything(self):
         if not INSTALLER:
@@ -131,6 +169,47 @@ class WineWindowTest(unittest.TestCase):
         self.assertFalse(key_exists("HKCU\\FormAutoSize"))
         self.assertFalse(key_exists(uninstall_key))
 
+    def test_tab_order_and_what_assistive_technology_is_told_of_the_painted_controls(self):
+        # An option button that is not checked is no tab stop on this
+        # platform, so RadioButton1 is passed over; the panel takes no focus.
+        order = ["Button1", "Memo1", "Edit1", "DBGrid1", "StringGrid1"]
+        with program_on_desktop("openbox") as (conn, name, app):
+            window = find_window(conn, "Form1", 30)
+
+            def focused():
+                return wine(PROBE, "focus", display=name).strip().partition(" ")[2]
+            wait_for(lambda: focused() == "Button1", "Button1 does not have the focus at the start", 20)
+            for keys, step in ((("Tab",), 1), (("Shift_L", "Tab"), -1)):
+                # Once round and one further, from wherever the focus is.
+                seen = [focused()]
+                start = order.index(seen[0])
+                expected = [order[(start + step * i) % len(order)] for i in range(1, len(order) + 2)]
+                for _ in expected:
+                    press(conn, *keys)
+                    # Each press moves the focus, or the test times out on it.
+                    try:
+                        wait_for(lambda: focused() != seen[-1], "", 5)
+                    except AssertionError:
+                        pass
+                    seen.append(focused())
+                self.assertEqual(seen[1:], expected, "+".join(keys))
+            # No tab was typed into the memo on the way.
+            texts = [line.split(" ", 5)[5] if line.count(" ") >= 5 else ""
+                     for line in wine(PROBE, "controls", display=name).splitlines()[1:]]
+            self.assertIn("Memo1", texts)
+
+            # The controls the toolkit paints have the roles of what they
+            # show (ROLE_SYSTEM_GRAPHIC, _STATICTEXT, _TABLE), not that of a
+            # bare client area, and their names.
+            described = {}
+            for line in wine(PROBE, "accessible", display=name).splitlines():
+                if line and not line.startswith(" ") and line != "none":
+                    role, _, label = line.partition(" ")
+                    described[label] = int(role)
+            self.assertEqual({n: described.get(n) for n in ("Shape1", "Panel1", "DBGrid1", "StringGrid1")},
+                             {"Shape1": 40, "Panel1": 41, "DBGrid1": 24, "StringGrid1": 24}, described)
+            close_window(conn, window)
+            self.assertEqual(app.wait(timeout=30), 0)
 
     def test_records_scales_reports_a_damaged_record_and_closes_on_each_desktop(self):
         for manager in (None, "openbox"):
@@ -138,13 +217,7 @@ class WineWindowTest(unittest.TestCase):
                 self.run_on_desktop(manager)
 
     def run_on_desktop(self, manager):
-        server, name = start_xvfb(1600, 1200)
-        conn = xdisplay.Display(name)
-        home = tempfile.mkdtemp(prefix="fas-wine-home-")
-        wm = start_window_manager(conn, name, home) if manager else None
-        wine("reg", "delete", "HKCU\\FormAutoSize", "/f", check=False)
-        app = xsession.start_program([WINE, PROGRAM], wine_environment(name))
-        try:
+        with program_on_desktop(manager) as (conn, name, app):
             window = find_window(conn, "Form1", 30)
             (outer_width, outer_height), windows = controls(name)
             self.assertEqual((outer_width, outer_height), (800, 600))
@@ -201,15 +274,12 @@ class WineWindowTest(unittest.TestCase):
             xtest.fake_input(conn, X.MotionNotify, x=-origin.x + geometry.width // 2,
                              y=-origin.y + geometry.height // 2)
             conn.sync()
-            key = conn.keysym_to_keycode(XK.string_to_keysym("Return"))
 
             # A box that is not yet active when the key comes misses it, as
             # a user's first press would be missed; the user presses again.
             def press_return():
                 if find_windows(conn, BOX):
-                    xtest.fake_input(conn, X.KeyPress, key)
-                    xtest.fake_input(conn, X.KeyRelease, key)
-                    conn.sync()
+                    press(conn, "Return")
                     time.sleep(0.5)
                 return not find_windows(conn, BOX)
             wait_for(press_return, "Return did not close the error box", 20)
@@ -218,17 +288,6 @@ class WineWindowTest(unittest.TestCase):
             close_window(conn, window)
             # Without a window manager Wine waits 2 s for an unmap that never comes.
             self.assertEqual(app.wait(timeout=30), 0)
-        finally:
-            if app.poll() is None:
-                app.kill()
-                app.wait()
-            if wm:
-                wm.kill()
-                wm.wait()
-            conn.close()
-            server.kill()
-            server.wait()
-            shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

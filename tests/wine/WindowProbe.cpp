@@ -6,12 +6,18 @@
 //                           client area, and its text
 //   window_probe box        the error box's message; exit code 1 when no
 //                           error box is open
+//   window_probe focus      the class and text of the control that has the
+//                           keyboard focus in the program, or "none"
+//   window_probe accessible each control's role and name as the platform's
+//                           accessibility layer gives them, and below it,
+//                           indented, those of its parts
 // Text is written as UTF-8.
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <string>
@@ -81,6 +87,82 @@ int box()
     return found ? 0 : 1;
 }
 
+// What assistive technology is told of each control: its role and name as
+// the platform's accessibility layer (Active Accessibility) gives them, and
+// those of its parts, one line each.
+std::string bstrText(BSTR text)
+{
+    const std::string bytes = text ? utf8(text) : "";
+    SysFreeString(text);
+    return bytes;
+}
+
+void describe(IAccessible* object, VARIANT child, int depth)
+{
+    BSTR name = nullptr;
+    VARIANT role{};
+    object->get_accName(child, &name);
+    object->get_accRole(child, &role);
+    std::printf("%*s%ld %s\n", depth * 2, "", role.vt == VT_I4 ? role.lVal : -1L, bstrText(name).c_str());
+}
+
+int accessible()
+{
+    const HWND form = FindWindowW(L"FormAutoSizeForm", L"Form1");
+    const HWND viewport = form ? FindWindowExW(form, nullptr, L"FormAutoSizeHost", nullptr) : nullptr;
+    const HWND canvas = viewport ? FindWindowExW(viewport, nullptr, L"FormAutoSizeHost", nullptr) : nullptr;
+    if (!canvas)
+        return 1;
+    CoInitialize(nullptr);
+    for (HWND window = GetWindow(canvas, GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        IAccessible* object = nullptr;
+        // As a screen reader asks: the window answers, or the platform does.
+        if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                              reinterpret_cast<void**>(&object)))) {
+            std::printf("none\n");
+            continue;
+        }
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        describe(object, self, 0);
+        long parts = 0;
+        object->get_accChildCount(&parts);
+        for (long i = 1; i <= parts; ++i) {
+            VARIANT part{};
+            part.vt = VT_I4;
+            part.lVal = i;
+            describe(object, part, 1);
+        }
+        object->Release();
+    }
+    CoUninitialize();
+    return 0;
+}
+
+// The focus is per thread: it is read by sharing the input state of the
+// thread that owns the form for a moment.
+int focus()
+{
+    const HWND form = FindWindowW(L"FormAutoSizeForm", L"Form1");
+    if (!form)
+        return 1;
+    const DWORD owner = GetWindowThreadProcessId(form, nullptr);
+    const DWORD self = GetCurrentThreadId();
+    if (!AttachThreadInput(self, owner, TRUE))
+        return 1;
+    const HWND focused = GetFocus();
+    AttachThreadInput(self, owner, FALSE);
+    if (!focused) {
+        std::printf("none\n");
+        return 0;
+    }
+    wchar_t name[128] = {};
+    GetClassNameW(focused, name, 128);
+    std::printf("%s %s\n", utf8(name).c_str(), textOf(focused).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -90,6 +172,10 @@ int main(int argc, char** argv)
         return controls();
     if (what == "box")
         return box();
+    if (what == "focus")
+        return focus();
+    if (what == "accessible")
+        return accessible();
     if (what == "foreground") {
         const HWND window = GetForegroundWindow();
         wchar_t name[128] = {};
@@ -97,6 +183,6 @@ int main(int argc, char** argv)
         std::printf("%s %s\n", utf8(name).c_str(), textOf(window).c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: window_probe controls|box\n");
+    std::fprintf(stderr, "usage: window_probe controls|box|focus|accessible|foreground\n");
     return 2;
 }

@@ -108,7 +108,7 @@ void drawButtonPanel(const QStyleOptionButton& button, QPainter& painter)
     const bool enabled = button.state & QStyle::State_Enabled;
     const bool down = button.state & (QStyle::State_Sunken | QStyle::State_On);
     const bool isDefault = enabled && (button.features & QStyleOptionButton::DefaultButton);
-    const bool focus = (button.state & QStyle::State_HasFocus) && (button.state & QStyle::State_KeyboardFocusChange);
+    const bool focus = button.state & QStyle::State_HasFocus;
     QColor face = buttonColor(palette);
     QColor edge = focus || isDefault ? highlightedOutline(palette) : outline(palette);
     if (isDefault)
@@ -220,6 +220,23 @@ CrispStyle::CrispStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
 void CrispStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const
 {
+    // Fusion shows the focus only once the keyboard has moved it; here the
+    // control that has the focus always shows it.
+    QStyleOptionFocusRect focus;
+    QStyleOptionButton focusedButton;
+    if (option && (option->state & State_HasFocus) && !(option->state & State_KeyboardFocusChange)) {
+        if (const auto* rect = qstyleoption_cast<const QStyleOptionFocusRect*>(option);
+            rect && element == PE_FrameFocusRect) {
+            focus = *rect;
+            focus.state |= State_KeyboardFocusChange;
+            option = &focus;
+        } else if (const auto* panel = qstyleoption_cast<const QStyleOptionButton*>(option);
+                   panel && element == PE_PanelButtonCommand) {
+            focusedButton = *panel;
+            focusedButton.state |= State_KeyboardFocusChange;
+            option = &focusedButton;
+        }
+    }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     QStyleOptionButton seen;
     if (element == PE_PanelButtonCommand && button && painter && widget && tooLargeToCache(button->rect)) {
@@ -235,9 +252,7 @@ void CrispStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                 break;
             drawScrollAreaFrame(*option, *painter);
             return;
-        case PE_FrameLineEdit:
-            drawLineEditFrame(*option, *painter);
-            return;
+        case PE_FrameLineEdit: drawLineEditFrame(*option, *painter); return;
         case PE_PanelButtonCommand:
             // A flat button has no panel; Fusion draws what it has.
             if (button && !(button->features & QStyleOptionButton::Flat)) {
@@ -245,8 +260,7 @@ void CrispStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -276,6 +290,13 @@ void CrispStyle::drawControl(ControlElement element, const QStyleOption* option,
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QRect CrispStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
+{
+    if ((element == SE_RadioButtonClickRect || element == SE_CheckBoxClickRect) && option)
+        return option->rect;
+    return QProxyStyle::subElementRect(element, option, widget);
 }
 
 void useCrispStyle(QWidget* widget)

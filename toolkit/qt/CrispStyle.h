@@ -18,6 +18,14 @@ namespace toolkit {
 // 1.25 it falls between device pixels, and the rasteriser drops it or
 // spreads it over two rows, differently on each side. At a ratio of 1 every
 // call goes to Fusion unchanged.
+//
+// The control that has the focus shows it, however the focus came to it
+// (Fusion shows it only once the keyboard has moved it).
+//
+// A radio button is its whole rectangle, as a platform's option button is:
+// a click anywhere on it selects it, and assistive technology is told its
+// bounds, not those of its circle and text (which Fusion keeps at least
+// the circle's height, whatever height the control is given).
 class CrispStyle final : public QProxyStyle {
 public:
     CrispStyle();
@@ -26,6 +34,8 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
 };
 
 // Makes a widget use the application's one CrispStyle. The application's own

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <vector>
@@ -58,6 +59,30 @@ void GridTableWidget::paintEvent(QPaintEvent* event)
 {
     QTableWidget::paintEvent(event);
     paintGrid();
+    // A grid with no rows has no current cell to show the focus on: it is
+    // shown where the first row would be, across the columns.
+    if (hasFocus() && rowCount() == 0) {
+        QPainter painter(viewport());
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        const int width =
+            columnCount() > 0 ? std::min(horizontalHeader()->length(), viewport()->width()) : viewport()->width();
+        focus.rect = QRect(0, 0, width, verticalHeader()->defaultSectionSize());
+        focus.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void GridTableWidget::focusInEvent(QFocusEvent* event)
+{
+    QTableWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void GridTableWidget::focusOutEvent(QFocusEvent* event)
+{
+    QTableWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 // Each grid line takes the last device pixels of the logical pixel the cells

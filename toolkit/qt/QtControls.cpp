@@ -10,6 +10,7 @@
 #include "toolkit/TStatusBar.h"
 #include "toolkit/qt/CrispStyle.h"
 #include "toolkit/qt/DevicePixels.h"
+#include "toolkit/qt/QtAccessibility.h"
 #include "toolkit/qt/QtBridge.h"
 
 #include <QLabel>
@@ -51,6 +52,13 @@ void QtPeer::SetFont(const TFont& font)
     widget_->setPalette(palette);
 }
 
+void QtPeer::SetName(const std::string& name)
+{
+    widget_->setObjectName(toQString(name));
+    if (!NamedByItsText())
+        widget_->setAccessibleName(toQString(name));
+}
+
 bool QtPeer::TakesFocus() const { return widget_->focusPolicy() != Qt::NoFocus; }
 
 void QtPeer::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
@@ -83,6 +91,9 @@ public:
     }
     void ContentChanged() override { face()->setText(toQString(label_.Caption())); }
 
+protected:
+    bool NamedByItsText() const override { return true; }
+
 private:
     QLabel* face() const { return static_cast<QLabel*>(Widget()); }
     const TLabel& label_;
@@ -96,6 +107,9 @@ public:
         QObject::connect(face(), &QPushButton::clicked, [this] { button_.Click(); });
     }
     void ContentChanged() override { face()->setText(toQString(button_.Caption())); }
+
+protected:
+    bool NamedByItsText() const override { return true; }
 
 private:
     QPushButton* face() const { return static_cast<QPushButton*>(Widget()); }
@@ -128,6 +142,7 @@ public:
     explicit MemoPeer(TMemo& memo) : QtPeer(new QPlainTextEdit), memo_(memo)
     {
         useCrispStyle(Widget());
+        editor()->setTabChangesFocus(!memo_.WantTabs());
         QObject::connect(editor(), &QPlainTextEdit::textChanged, [this] {
             std::vector<std::string> lines;
             for (const QString& line : editor()->toPlainText().split('\n'))
@@ -137,6 +152,7 @@ public:
     }
     void ContentChanged() override
     {
+        editor()->setTabChangesFocus(!memo_.WantTabs());
         QStringList lines;
         for (const auto& line : memo_.Lines())
             lines << toQString(line);
@@ -154,6 +170,8 @@ class RadioPeer final : public QtPeer {
 public:
     explicit RadioPeer(TRadioButton& radio) : QtPeer(new QRadioButton), radio_(radio)
     {
+        // The style makes the whole control the button, at whatever size.
+        useCrispStyle(Widget());
         QObject::connect(face(), &QRadioButton::toggled, [this](bool checked) { radio_.SetChecked(checked); });
     }
     void ContentChanged() override
@@ -162,6 +180,9 @@ public:
         if (face()->isChecked() != radio_.Checked())
             face()->setChecked(radio_.Checked());
     }
+
+protected:
+    bool NamedByItsText() const override { return true; }
 
 private:
     QRadioButton* face() const { return static_cast<QRadioButton*>(Widget()); }
@@ -181,14 +202,20 @@ public:
     void SetColor(TColor color) override { fillWith(Widget(), color); }
     void ContentChanged() override { face()->setText(toQString(panel_.Caption())); }
 
+protected:
+    bool NamedByItsText() const override { return true; }
+
 private:
     QLabel* face() const { return static_cast<QLabel*>(Widget()); }
     const TPanel& panel_;
 };
 
-class ShapeWidget final : public QWidget {
+class ShapeWidget final : public QWidget, public DescribedWidget {
 public:
     explicit ShapeWidget(const TShape& shape) : shape_(shape) {}
+
+    // A figure, named by the control's name.
+    QAccessibleInterface* Describe() override { return new QAccessibleWidget(this, QAccessible::Graphic); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -288,7 +315,7 @@ public:
 
 constexpr int kGripSize = 16;
 
-class StatusBarWidget final : public QWidget {
+class StatusBarWidget final : public QWidget, public DescribedWidget {
 public:
     explicit StatusBarWidget(const TStatusBar& bar) : bar_(bar)
     {
@@ -298,14 +325,10 @@ public:
     }
     QSizeGrip* grip() const { return grip_; }
 
-protected:
-    void resizeEvent(QResizeEvent*) override { grip_->move(width() - kGripSize, height() - kGripSize); }
-
-    void paintEvent(QPaintEvent*) override
+    // Each panel's sunken cell and its text, left to right, up to the bar's end.
+    std::vector<TextPart> Cells() const
     {
-        QPainter painter(this);
-        const bool onDevicePixels = scaledToDevice(painter);
-        const QPalette& colors = palette();
+        std::vector<TextPart> cells;
         const TStatusPanels& panels = bar_.Panels();
         int x = 0;
         for (int i = 0; i < panels.Count() && x <= width(); ++i) {
@@ -315,7 +338,26 @@ protected:
             const int right = last ? width()
                                    : static_cast<int>(std::clamp<long long>(
                                          static_cast<long long>(x) + panels[i]->Width(), x, width() + kGripSize));
-            const QRect cell(x, 2, right - x - 2, height() - 2);
+            cells.push_back({QRect(x, 2, right - x - 2, height() - 2), toQString(panels[i]->Text())});
+            x = right;
+        }
+        return cells;
+    }
+
+    QAccessibleInterface* Describe() override
+    {
+        return new PartsAccessible(this, QAccessible::StatusBar, [this] { return Cells(); });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { grip_->move(width() - kGripSize, height() - kGripSize); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const bool onDevicePixels = scaledToDevice(painter);
+        const QPalette& colors = palette();
+        for (const auto& [cell, text] : Cells()) {
             if (onDevicePixels) {
                 // Scaled, the lines below would be clipped to half on two
                 // sides or fall between device pixels; the cell's edges are
@@ -332,9 +374,7 @@ protected:
                 painter.drawLine(cell.topRight(), cell.bottomRight());
             }
             painter.setPen(colors.color(QPalette::WindowText));
-            painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             toQString(panels[i]->Text()));
-            x = right;
+            painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
 
@@ -348,8 +388,13 @@ public:
     explicit StatusBarPeer(const TStatusBar& bar) : QtPeer(new StatusBarWidget(bar)), bar_(bar) {}
     void ContentChanged() override
     {
-        static_cast<StatusBarWidget*>(Widget())->grip()->setVisible(bar_.SizeGrip());
-        Widget()->update();
+        auto* bar = static_cast<StatusBarWidget*>(Widget());
+        bar->grip()->setVisible(bar_.SizeGrip());
+        bar->update();
+        if (QAccessible::isActive()) {
+            if (auto* described = dynamic_cast<PartsAccessible*>(QAccessible::queryAccessibleInterface(bar)))
+                described->PartsChanged();
+        }
     }
 
 private:

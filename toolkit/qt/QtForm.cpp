@@ -2,6 +2,7 @@
 
 #include "toolkit/TForm.h"
 #include "toolkit/qt/CompositorFrame.h"
+#include "toolkit/qt/QtAccessibility.h"
 #include "toolkit/qt/QtBridge.h"
 #include "toolkit/qt/QtDecorations.h"
 #include "toolkit/qt/X11FrameExtents.h"
@@ -24,16 +25,55 @@ namespace {
 // does not answer in time is heard later, and the frame is fitted then.
 constexpr std::chrono::milliseconds kFrameAnswerWait{250};
 
-class FormWindow final : public QWidget {
+// The form's window as a screen reader sees it: a frame named by its title,
+// which is not sensitive while a modal window (the error box) blocks it.
+class FormAccessible final : public QAccessibleWidget {
+public:
+    FormAccessible(QWidget* window, const bool& blocked)
+        : QAccessibleWidget(window, QAccessible::Window), blocked_(blocked)
+    {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (blocked_) {
+            state.disabled = true;
+            state.active = false;
+        }
+        return state;
+    }
+
+private:
+    const bool& blocked_;
+};
+
+class FormWindow final : public QWidget, public DescribedWidget {
 public:
     explicit FormWindow(TForm& form) : form_(form) {}
+
+    QAccessibleInterface* Describe() override { return new FormAccessible(this, blocked_); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { form_.WindowResized(); }
     void showEvent(QShowEvent*) override { form_.WindowShown(); }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+            const bool blocked = event->type() == QEvent::WindowBlocked;
+            if (blocked != blocked_) {
+                blocked_ = blocked;
+                QAccessible::State changed;
+                changed.disabled = true;
+                changed.active = true;
+                QAccessibleStateChangeEvent notice(this, changed);
+                QAccessible::updateAccessibility(&notice);
+            }
+        }
+        return QWidget::event(event);
+    }
 
 private:
     TForm& form_;
+    bool blocked_ = false;
 };
 
 // The window is the client area; the controls sit on a canvas inside a
@@ -42,8 +82,12 @@ class FormPeerQt final : public FormPeer, public QtWidgets {
 public:
     explicit FormPeerQt(TForm& form) : window_(form), form_(form)
     {
+        describeOwnWidgets();
         scroller_ = new QScrollArea(&window_);
         scroller_->setFrameShape(QFrame::NoFrame);
+        // The area is no stop of the tab key; it still scrolls to the
+        // control the tab key moves the focus to.
+        scroller_->setFocusPolicy(Qt::NoFocus);
         scroller_->setWidgetResizable(false);
         scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -63,6 +107,8 @@ public:
     void SetBounds(const Rect& bounds) override { SetClientBounds(bounds); }
     void SetVisible(bool) override {}
     void SetFont(const TFont& font) override { window_.setFont(toQFont(font)); }
+    // The window is named by its title.
+    void SetName(const std::string& name) override { window_.setObjectName(toQString(name)); }
     void SetColor(TColor color) override
     {
         QPalette palette = window_.palette();
@@ -105,8 +151,8 @@ public:
     {
         // sway draws the frame of its X11 windows too, and its X11 window
         // manager says nothing of it.
-        compositorFrame_ = CompositorFrame::AttachSway(
-            window_, [this](const TFrameMetrics& frame) { form_.FrameChanged(frame); });
+        compositorFrame_ =
+            CompositorFrame::AttachSway(window_, [this](const TFrameMetrics& frame) { form_.FrameChanged(frame); });
         if (compositorFrame_)
             return std::nullopt;
         frameExtents_ =

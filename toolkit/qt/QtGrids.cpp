@@ -30,6 +30,8 @@ public:
         table()->horizontalHeader()->setMinimumSectionSize(0);
         table()->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         table()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // No data to move through: the tab key moves the focus on.
+        table()->setTabKeyNavigation(false);
     }
 
     // Brings the titles in line with the columns. Every change of any column
@@ -87,6 +89,8 @@ public:
             header->setSectionResizeMode(QHeaderView::Fixed);
         }
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // The tab key moves the focus on; the arrow keys move between cells.
+        table->setTabKeyNavigation(false);
     }
 
     void ContentChanged() override
@@ -112,8 +116,13 @@ public:
             if (const int height = shownExtent(grid_.RowHeights(row)); table->rowHeight(row) != height)
                 table->setRowHeight(row, height);
         }
-        if (cells || fixedCols_ != grid_.FixedCols() || fixedRows_ != grid_.FixedRows())
+        if (cells || fixedCols_ != grid_.FixedCols() || fixedRows_ != grid_.FixedRows()) {
             PaintFixedCells();
+            // The focus starts on the first cell that is not a title.
+            const QModelIndex first = table->model()->index(fixedRows_, fixedCols_);
+            if (first.isValid())
+                table->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        }
         const TScrollStyle style = grid_.ScrollBars();
         const bool horizontal = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
         const bool vertical = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;

@@ -38,10 +38,16 @@ public:
     void SetVisible(bool visible) override;
     void SetFont(const TFont& font) override;
     void SetColor(TColor) override {}
+    void SetName(const std::string& name) override;
     void ContentChanged() override {}
     bool TakesFocus() const override;
     void SetFocus() override;
     bool HasFocus() const override;
+
+protected:
+    // Whether the widget's own text (a caption) names it to assistive
+    // technology, so that the control's name is not needed.
+    virtual bool NamedByItsText() const { return false; }
 
 private:
     QPointer<QWidget> widget_;

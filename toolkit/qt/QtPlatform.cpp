@@ -1,6 +1,7 @@
 #include "toolkit/qt/QtPeer.h"
 
 #include "toolkit/TForm.h"
+#include "toolkit/qt/QtAccessibility.h"
 #include "toolkit/qt/QtBridge.h"
 #include "toolkit/qt/QtDecorations.h"
 #include "toolkit/qt/WaylandActivation.h"
@@ -173,6 +174,7 @@ public:
         running_->report.end();
         QApplication::setStyle("Fusion");
         installFontSubstitutions();
+        describeOwnWidgets();
     }
     void Stop() override { running_.reset(); }
 

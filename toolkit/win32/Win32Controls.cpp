@@ -10,6 +10,7 @@
 #include "toolkit/TStatusBar.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <climits>
@@ -81,6 +82,8 @@ std::wstring windowText(HWND window)
 }  // namespace
 
 HWND takeLaterFocus() { return std::exchange(laterFocus, nullptr); }
+
+void nameByWindowText(HWND window, const std::string& name) { SetWindowTextW(window, widen(name).c_str()); }
 
 Win32Peer::Win32Peer(const wchar_t* windowClass, DWORD style, DWORD exStyle)
 {
@@ -219,11 +222,20 @@ private:
 
 // A memo has no scroll bars unless it asks for them, which the definition's
 // does not; it scrolls as the caret moves.
+//
+// A multi-line edit control asks the dialog keys for itself, the tab key
+// among them; the memo gives the tab key back unless it wants tabs, so that
+// the tab key moves the focus on, as from every other control.
 class MemoPeer final : public Win32Peer {
 public:
     explicit MemoPeer(TMemo& memo)
         : Win32Peer(L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, WS_EX_CLIENTEDGE), memo_(memo)
-    {}
+    {
+        SetWindowSubclass(Handle(), &MemoPeer::Keys, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~MemoPeer() override { RemoveWindowSubclass(Handle(), &MemoPeer::Keys, 0); }
+    MemoPeer(const MemoPeer&) = delete;
+    MemoPeer& operator=(const MemoPeer&) = delete;
     void ContentChanged() override
     {
         std::wstring text;
@@ -246,16 +258,37 @@ public:
     }
 
 private:
+    static LRESULT CALLBACK Keys(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self)
+    {
+        LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (message != WM_GETDLGCODE)
+            return result;
+        if (reinterpret_cast<const MemoPeer*>(self)->memo_.WantTabs())
+            return result | DLGC_WANTTAB;
+        result &= ~DLGC_WANTTAB;
+        // With no message the dialog only asks what the control takes in
+        // general; with one it asks about that key.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_TAB)
+            result &= ~DLGC_WANTALLKEYS;
+        return result;
+    }
+
     TMemo& memo_;
 };
 
 class RadioPeer final : public Win32Peer {
 public:
-    explicit RadioPeer(TRadioButton& radio) : Win32Peer(L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP), radio_(radio) {}
+    explicit RadioPeer(TRadioButton& radio) : Win32Peer(L"BUTTON", BS_AUTORADIOBUTTON), radio_(radio) {}
+    // The tab key reaches an option button only when it is checked, as in
+    // the platform's dialogs, where the focus enters a group of option
+    // buttons at the checked one.
     void ContentChanged() override
     {
         SetWindowTextW(Handle(), widen(radio_.Caption()).c_str());
         SendMessageW(Handle(), BM_SETCHECK, radio_.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+        const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+        SetWindowLongPtrW(Handle(), GWL_STYLE, radio_.Checked() ? style | WS_TABSTOP : style & ~WS_TABSTOP);
     }
     void Command(WORD code) override
     {
@@ -272,7 +305,12 @@ private:
 class PanelPeer final : public Win32Peer {
 public:
     explicit PanelPeer(const TPanel& panel) : Win32Peer(kPaintedClass, 0), panel_(panel) {}
-    void ContentChanged() override { InvalidateRect(Handle(), nullptr, TRUE); }
+    long AccessibleRole() const override { return ROLE_SYSTEM_STATICTEXT; }
+    void ContentChanged() override
+    {
+        nameByWindowText(Handle(), panel_.Caption());
+        InvalidateRect(Handle(), nullptr, TRUE);
+    }
     void Paint(HDC dc, const RECT& area) override
     {
         const HBRUSH fill = CreateSolidBrush(BackColor());
@@ -299,6 +337,8 @@ private:
 class ShapePeer final : public Win32Peer {
 public:
     explicit ShapePeer(const TShape& shape) : Win32Peer(kPaintedClass, 0), shape_(shape) {}
+    void SetName(const std::string& name) override { nameByWindowText(Handle(), name); }
+    long AccessibleRole() const override { return ROLE_SYSTEM_GRAPHIC; }
     void ContentChanged() override { InvalidateRect(Handle(), nullptr, TRUE); }
     void Paint(HDC dc, const RECT& area) override
     {

@@ -60,6 +60,8 @@ public:
     void SetBounds(const Rect& bounds) override { SetClientBounds(bounds); }
     void SetVisible(bool) override {}
     void SetFont(const TFont&) override {}
+    // The window is named by its caption.
+    void SetName(const std::string&) override {}
     void SetColor(TColor color) override
     {
         DeleteObject(brush_);

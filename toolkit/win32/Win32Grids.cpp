@@ -3,6 +3,8 @@
 #include "toolkit/TDBGrid.h"
 #include "toolkit/TStringGrid.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
 
 // The platform has no grid control of its own; both grids are drawn here
@@ -53,6 +55,8 @@ public:
     explicit DBGridPeer(const TDBGrid& grid)
         : Win32Peer(kPaintedClass, WS_TABSTOP, WS_EX_CLIENTEDGE), columns_(grid.Columns())
     {}
+    void SetName(const std::string& name) override { nameByWindowText(Handle(), name); }
+    long AccessibleRole() const override { return ROLE_SYSTEM_TABLE; }
     void ContentChanged() override { InvalidateRect(Handle(), nullptr, TRUE); }
     void Paint(HDC dc, const RECT& area) override
     {
@@ -84,6 +88,13 @@ public:
             SelectObject(dc, old);
             x = cell.right;
         }
+        // No rows to hold a current cell: the focus is shown where the first
+        // row would be.
+        if (GetFocus() == Handle() && x > area.left + TDBGrid::kIndicatorWidth) {
+            const RECT row{area.left + TDBGrid::kIndicatorWidth, area.top + titleHeight, x,
+                           std::min<LONG>(area.top + 2 * titleHeight, area.bottom)};
+            DrawFocusRect(dc, &row);
+        }
         for (const HFONT font : fonts)
             DeleteObject(font);
     }
@@ -97,6 +108,8 @@ public:
     explicit StringGridPeer(const TStringGrid& grid)
         : Win32Peer(kPaintedClass, WS_TABSTOP, WS_EX_CLIENTEDGE), grid_(grid)
     {}
+    void SetName(const std::string& name) override { nameByWindowText(Handle(), name); }
+    long AccessibleRole() const override { return ROLE_SYSTEM_TABLE; }
     void ContentChanged() override { InvalidateRect(Handle(), nullptr, TRUE); }
     void Paint(HDC dc, const RECT& area) override
     {
@@ -114,6 +127,10 @@ public:
                                 static_cast<LONG>(std::min<long long>(bottom, area.bottom))};
                 if (row < grid_.FixedRows() || column < grid_.FixedCols()) {
                     fixedCell(dc, {cell.left, cell.top, cell.right - 1, cell.bottom - 1});
+                } else if (row == grid_.FixedRows() && column == grid_.FixedCols() && GetFocus() == Handle()) {
+                    // The current cell: the first that is not a title.
+                    const RECT inside{cell.left + 1, cell.top + 1, cell.right - 2, cell.bottom - 2};
+                    DrawFocusRect(dc, &inside);
                 }
                 // The cell's grid line, at its right and bottom edge.
                 MoveToEx(dc, cell.right - 1, cell.top, nullptr);

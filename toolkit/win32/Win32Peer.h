@@ -60,6 +60,8 @@ public:
     void SetVisible(bool visible) override;
     void SetFont(const TFont& font) override;
     void SetColor(TColor color) override;
+    // The platform's controls are named by their own text or their label.
+    void SetName(const std::string&) override {}
     void ContentChanged() override {}
     bool TakesFocus() const override;
     void SetFocus() override;
@@ -71,6 +73,9 @@ public:
     HBRUSH Colors(HDC dc);
     // Draws a control the toolkit paints itself.
     virtual void Paint(HDC, const RECT&) {}
+    // What assistive technology is told such a control is (a ROLE_SYSTEM_
+    // value), or 0 for the platform's own description.
+    virtual long AccessibleRole() const { return 0; }
 
     HFONT Font() const { return font_; }
     COLORREF TextColor() const { return textColor_; }
@@ -95,6 +100,12 @@ WNDPROC formProcedure();
 HBRUSH formBackground(HWND root);
 // The window controls wait in before they are given a parent.
 HWND waitingWindow();
+// A window the toolkit paints is named for assistive technology by its
+// window text, which nothing shows.
+void nameByWindowText(HWND window, const std::string& name);
+// The answer to WM_GETOBJECT for such a window: the platform's description
+// of it, with `role` for its role.
+LRESULT describeWithRole(HWND window, WPARAM flags, LPARAM object, long role);
 // The control that asked for the focus before its window was shown, which
 // gets it when the window shows; taking it clears it.
 HWND takeLaterFocus();

@@ -3,6 +3,7 @@
 #include "toolkit/TForm.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 namespace toolkit::win32 {
 
@@ -88,6 +89,15 @@ LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         // Painting covers the whole window.
         return 1;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_GETOBJECT:
+        if (const Win32Peer* control = Win32Peer::Of(window); control && control->AccessibleRole())
+            return describeWithRole(window, wParam, lParam, control->AccessibleRole());
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // A control that takes the focus shows whether it has it.
+        InvalidateRect(window, nullptr, FALSE);
+        break;
     default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -134,8 +144,19 @@ private:
 class Win32Platform final : public Platform {
 public:
     bool DisplayAvailable(std::string&) const override { return true; }
-    void Start() override { registerWindowClasses(); }
-    void Stop() override {}
+    void Start() override
+    {
+        // Assistive technology reaches the painted controls' descriptions
+        // through COM.
+        com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        registerWindowClasses();
+    }
+    void Stop() override
+    {
+        if (com_)
+            CoUninitialize();
+        com_ = false;
+    }
     // The task bar groups a program's windows by the program itself.
     void SetDesktopEntry(const std::string&) override {}
     // The window takes the icon the executable carries.
@@ -182,6 +203,7 @@ public:
 
 private:
     Win32Screen screen_;
+    bool com_ = false;
 };
 
 }  // namespace
