@@ -2,7 +2,7 @@
 ; user's own programs folder, with a Start-menu entry and an uninstaller.
 ; A user installs it without administrator rights, as the program keeps
 ; everything it writes in the user's own registry hive.
-;   makensis -DARCH=x86_64|i686 -DEXE=path -DVERSION=x.y.z -DOUTFILE=path formautosize.nsi
+;   makensis -DARCH=x86_64|i686 -DEXE=path -DVERSION=x.y.z -DOUTFILE=path -DICON=path formautosize.nsi
 Unicode true
 !if "${ARCH}" == "x86_64"
     Target amd64-unicode
@@ -20,6 +20,50 @@ RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\FormAutoSize"
 SetCompressor /SOLID lzma
 ManifestDPIAware true
+Icon "${ICON}"
+UninstallIcon "${ICON}"
+
+; What the file's properties show.
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "FormAutoSize"
+VIAddVersionKey /LANG=0 "CompanyName" "FormAutoSize developers"
+VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) FormAutoSize developers"
+VIAddVersionKey /LANG=0 "FileDescription" "FormAutoSize installer"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+
+; A running copy holds its executable open: it can be neither replaced nor
+; removed, and removing the rest around it (its shortcut, its uninstall
+; entry, its records) would leave it stranded. The user is asked to close
+; it; a silent run changes nothing and ends with exit code 2, and one the
+; user cancels with exit code 1.
+!macro NOT_WHILE_RUNNING un
+Function ${un}NotWhileRunning
+    check:
+    IfFileExists "$INSTDIR\formautosize.exe" 0 free
+    ClearErrors
+    FileOpen $0 "$INSTDIR\formautosize.exe" a
+    IfErrors running
+    FileClose $0
+    Goto free
+    running:
+    IfSilent 0 ask
+    SetErrorLevel 2
+    Quit
+    ask:
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "FormAutoSize is running from $INSTDIR.$\r$\nClose it, then choose Retry." IDRETRY check
+    SetErrorLevel 1
+    Quit
+    free:
+FunctionEnd
+!macroend
+!insertmacro NOT_WHILE_RUNNING ""
+!insertmacro NOT_WHILE_RUNNING "un."
+
+Function un.onInit
+    Call un.NotWhileRunning
+FunctionEnd
 
 Page directory
 Page instfiles
@@ -27,6 +71,8 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 Section
+    ; The folder is known only now, once the user has chosen it.
+    Call NotWhileRunning
     SetOutPath "$INSTDIR"
     File "/oname=formautosize.exe" "${EXE}"
     WriteUninstaller "$INSTDIR\uninstall.exe"

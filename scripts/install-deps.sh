@@ -45,8 +45,9 @@ packages=(
     # fuzzing with libFuzzer (clang 14 and its runtime)
     clang-14 libclang-rt-14-dev
     # the Windows builds of the program, Wine 64-bit to run them (this
-    # kernel cannot run 32-bit code: no 32-bit Wine), and the installer
-    g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 nsis
+    # kernel cannot run 32-bit code: no 32-bit Wine), the installer, and
+    # the Windows icon drawn from the program's picture and packed
+    g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 nsis librsvg2-bin icoutils
 )
 
 missing=()

@@ -338,9 +338,18 @@ class ServerDecorationsTest(unittest.TestCase):
         hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
         wait_for(lambda: os.path.exists(hive), "no records written", 15)
         xsession.settled(desktop.geometry, "the window never stopped changing")
-        damage_a_record(hive)
-        desktop.resize(700, 500)
-        wait_for(desktop.boxes, "no error box after the resize", 15)
+        # The records are written again once the compositor has told the
+        # frame, which on a loaded machine may come after the window looks
+        # settled, and mends the damage: then the damage is done again.
+        for width in (700, 710, 720):
+            damage_a_record(hive)
+            desktop.resize(width, 500)
+            try:
+                wait_for(desktop.boxes, "", 8)
+                break
+            except AssertionError:
+                continue
+        wait_for(desktop.boxes, "no error box after the resize", 5)
         xsession.settled(lambda: len(desktop.boxes()), "boxes kept coming")
         # On Xwayland the compositor's active window may stay the blocked
         # one, and Qt hands the keys to the box: Return tells.

@@ -91,13 +91,14 @@ def records():
 
 
 def controls(display):
-    """The form's outer size and each control's (class, left, top, width, height)."""
+    """The form's outer size and each control's (class, left, top, width,
+    height, window text)."""
     lines = wine(PROBE, "controls", display=display).splitlines()
     _, width, height = lines[0].split()
     windows = []
     for line in lines[1:]:
-        kind, left, top, w, h = line.split()[:5]
-        windows.append((kind, int(left), int(top), int(w), int(h)))
+        kind, left, top, w, h, *text = line.split(" ", 5)
+        windows.append((kind, int(left), int(top), int(w), int(h), text[0] if text else ""))
     return (int(width), int(height)), windows
 
 
@@ -105,10 +106,28 @@ def place(values, control):
     return tuple(values[(control, name)] for name in ("Left", "Top", "Width", "Height"))
 
 
+def misplaced(display, values):
+    """The form's outer size, and the controls (known by their window text)
+    that are not where their records scaled to that size put them:
+    {name: (found, expected)}."""
+    (width, height), windows = controls(display)
+    found = {w[5]: w[1:5] for w in windows}
+    wrong = {}
+    for control in SCALED:
+        expected = (scaled(width, values[(control, "Left")], 800), scaled(height, values[(control, "Top")], 600),
+                    scaled(width, values[(control, "Width")], 800), scaled(height, values[(control, "Height")], 600))
+        fields = FOLLOWING.get(control, 4)
+        if found.get(control, ())[:fields] != expected[:fields]:
+            wrong[control] = (found.get(control), expected)
+    return (width, height), wrong
+
+
 @contextlib.contextmanager
-def program_on_desktop(manager):
+def program_on_desktop(manager, show=None, program=None):
     """A fresh X server, perhaps with openbox, and the program on it with no
-    records: yields the connection, the display's name and the program."""
+    records, started as a launcher asks for it to be shown (`start`'s /max
+    or /min) or plainly: yields the connection, the display's name and the
+    program (or `start`, which waits for it)."""
     server, name = start_xvfb(1600, 1200)
     conn = xdisplay.Display(name)
     home = tempfile.mkdtemp(prefix="fas-wine-home-")
@@ -117,12 +136,17 @@ def program_on_desktop(manager):
     try:
         wm = start_window_manager(conn, name, home) if manager else None
         wine("reg", "delete", "HKCU\\FormAutoSize", "/f", check=False)
-        app = xsession.start_program([WINE, PROGRAM], wine_environment(name))
+        program = program or PROGRAM
+        command = [WINE, "start", "/wait", show, "/unix", program] if show else [WINE, program]
+        app = xsession.start_program(command, wine_environment(name))
         yield conn, name, app
     finally:
         if app and app.poll() is None:
             app.kill()
             app.wait()
+            if show:
+                # Killing `start` leaves the program it started running.
+                wine("taskkill", "/f", "/im", "formautosize.exe", check=False)
         if wm:
             wm.kill()
             wm.wait()
@@ -155,19 +179,109 @@ class WineWindowTest(unittest.TestCase):
         program = ("AppData", "Local", "Programs", "FormAutoSize", "formautosize.exe")
         entry = ("AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs", "FormAutoSize.lnk")
         wait_for(lambda: installed(*program) and installed(*entry), "the installer installed nothing", 30)
-        with open(installed(*program)[0], "rb") as exe:
-            self.assertEqual(exe.read(2), b"MZ")
+        exe = installed(*program)[0]
+        with open(exe, "rb") as image:
+            self.assertEqual(image.read(2), b"MZ")
         uninstall_key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\FormAutoSize"
         self.assertIn("uninstall.exe", wine("reg", "query", uninstall_key, "/v", "UninstallString"))
+        folder = os.path.dirname(exe)
+        uninstaller = os.path.join(folder, "uninstall.exe")
+
+        # The program, the installer and the uninstaller carry the icon, at
+        # the sizes Windows shows, and the version.
+        for path in (exe, INSTALLER, uninstaller):
+            lines = wine(PROBE, "resources", path).splitlines()
+            self.assertLessEqual({"16", "32", "48", "256"}, set(lines[0].split()[1:]), (path, lines))
+            self.assertRegex(lines[1], r"^version \d+\.\d+\.\d+\.0$", path)
+            self.assertIn("ProductName: FormAutoSize", lines, path)
+
+        # While the installed program runs, neither replaces or removes
+        # anything: silently, each ends with exit code 2. The uninstaller
+        # is run in place (_?=), as a script that waits for it runs it.
+        with open(exe, "rb") as image:
+            before = image.read()
+        with program_on_desktop("openbox", program=exe) as (conn, name, app):
+            find_window(conn, "Form1", 30)
+            setup = subprocess.run([WINE, INSTALLER, "/S"], env=wine_environment(), capture_output=True, timeout=120)
+            self.assertEqual(setup.returncode, 2, "the installer ran over a running copy")
+            with open(exe, "rb") as image:
+                self.assertEqual(image.read(), before)
+            in_place = "_?=" + wine("winepath", "-w", folder).strip()
+            remove = subprocess.run([WINE, uninstaller, "/S", in_place], env=wine_environment(), capture_output=True,
+                                    timeout=120)
+            self.assertEqual(remove.returncode, 2, "the uninstaller ran under a running copy")
+            self.assertTrue(installed(*program) and installed(*entry) and os.path.exists(uninstaller))
+            self.assertTrue(key_exists("HKCU\\FormAutoSize") and key_exists(uninstall_key))
+            close_window(conn, find_window(conn, "Form1"))
+            self.assertEqual(app.wait(timeout=30), 0)
 
         # The records a run leaves go with the program.
         wine("reg", "add", "HKCU\\FormAutoSize\\Button1", "/v", "Top", "/t", "REG_DWORD", "/d", "64", "/f")
-        folder = os.path.dirname(installed(*program)[0])
-        wine(os.path.join(folder, "uninstall.exe"), "/S")
+        wine(uninstaller, "/S")
         wait_for(lambda: not installed(*program) and not installed(*entry) and not os.path.exists(folder),
                  "the uninstaller left the program behind", 30)
         self.assertFalse(key_exists("HKCU\\FormAutoSize"))
         self.assertFalse(key_exists(uninstall_key))
+
+    def test_a_start_maximised_is_laid_out_at_that_size_and_one_minimised_shows_when_restored(self):
+        def state(display):
+            return wine(PROBE, "state", display=display, check=False).strip()
+
+        with program_on_desktop("openbox") as (conn, name, app):
+            window = find_window(conn, "Form1", 30)
+            normal = records()
+            close_window(conn, window)
+            self.assertEqual(app.wait(timeout=30), 0)
+
+        # The records are those of the window's own size; the first pass
+        # brings the controls to the maximised size.
+        with program_on_desktop("openbox", "/max") as (conn, name, app):
+            wait_for(lambda: state(name) == "maximised", "the window did not open maximised", 30)
+            self.assertEqual(records(), normal)
+
+            def maximised():
+                (width, height), wrong = misplaced(name, normal)
+                return width > 800 and height > 600 and not wrong
+            wait_for(maximised, "the controls are not at their places for the maximised size: %s"
+                     % (misplaced(name, normal),), 20)
+            close_window(conn, find_window(conn, "Form1"))
+            self.assertEqual(app.wait(timeout=30), 0)
+
+        # Minimised, it waits to be restored, then shows at its own size.
+        with program_on_desktop("openbox", "/min") as (conn, name, app):
+            wait_for(lambda: state(name) == "minimised", "the window did not open minimised", 30)
+            self.assertEqual(records(), normal)
+            wine(PROBE, "restore", display=name)
+            wait_for(lambda: state(name) == "normal" and misplaced(name, normal) == ((800, 600), {}),
+                     "restored, the window is not at its own size and places: %s" % (misplaced(name, normal),), 20)
+            close_window(conn, find_window(conn, "Form1"))
+            self.assertEqual(app.wait(timeout=30), 0)
+
+    def test_the_string_grid_shows_its_scroll_bars_where_its_cells_do_not_fit(self):
+        with program_on_desktop(None) as (conn, name, app):
+            window = find_window(conn, "Form1", 30)
+
+            def bars():
+                return wine(PROBE, "bars", "StringGrid1", display=name).split()
+            # Five columns of 64 and five rows of 24 in 320 by 120, less the
+            # grid's edge.
+            wait_for(lambda: bars() == ["horizontal", "vertical"], "the grid shows %s at 800x600" % bars())
+            # On the screen: the horizontal bar's left arrow, black, in the
+            # grid's bottom left corner, where the cells have no black.
+            left, top, width, height = next(c[1:5] for c in controls(name)[1] if c[5] == "StringGrid1")
+            origin = window.translate_coords(conn.screen().root, 0, 0)
+            x, y = -origin.x + left + 2, -origin.y + top + height - 2 - 16
+
+            def arrow():
+                return any(max(pixel(conn, x + dx, y + dy)) < 80 for dx in range(16) for dy in range(16))
+            wait_for(arrow, "no horizontal bar on the screen", 10)
+            # Button1, which has the focus, makes the columns 20 wide: they
+            # fit across, the rows still do not.
+            press(conn, "space")
+            wait_for(lambda: bars() == ["vertical"], "after Button1 the grid shows %s" % bars())
+            wait_for(lambda: not arrow(), "the horizontal bar stays on the screen", 10)
+            close_window(conn, window)
+            self.assertEqual(app.wait(timeout=30), 0)
 
     def test_tab_order_and_what_assistive_technology_is_told_of_the_painted_controls(self):
         # An option button that is not checked is no tab stop on this
@@ -194,9 +308,7 @@ class WineWindowTest(unittest.TestCase):
                     seen.append(focused())
                 self.assertEqual(seen[1:], expected, "+".join(keys))
             # No tab was typed into the memo on the way.
-            texts = [line.split(" ", 5)[5] if line.count(" ") >= 5 else ""
-                     for line in wine(PROBE, "controls", display=name).splitlines()[1:]]
-            self.assertIn("Memo1", texts)
+            self.assertIn("Memo1", [c[5] for c in controls(name)[1]])
 
             # The controls the toolkit paints have the roles of what they
             # show (ROLE_SYSTEM_GRAPHIC, _STATICTEXT, _TABLE), not that of a
@@ -227,29 +339,22 @@ class WineWindowTest(unittest.TestCase):
             values = records()
             # Capture records the places the controls were created at, so each
             # record is one control window's rectangle.
-            rectangles = [w[1:] for w in windows]
-            index = {}
+            rectangles = [w[1:5] for w in windows]
             for control in SCALED:
                 self.assertIn(place(values, control), rectangles, control)
-                index[control] = rectangles.index(place(values, control))
 
             for width, height in ((1000, 750), (600, 450)):
                 window.configure(width=width, height=height)
                 conn.sync()
 
                 def moved():
-                    (w, h), now = controls(name)
-                    expected = {c: (scaled(w, values[(c, "Left")], 800), scaled(h, values[(c, "Top")], 600),
-                                    scaled(w, values[(c, "Width")], 800), scaled(h, values[(c, "Height")], 600))
-                                for c in SCALED}
-                    fields = {c: FOLLOWING.get(c, 4) for c in SCALED}
-                    return (w, h) != (800, 600) and all(
-                        now[index[c]][1:1 + fields[c]] == expected[c][:fields[c]] for c in SCALED)
+                    size, wrong = misplaced(name, values)
+                    return size != (800, 600) and not wrong
                 wait_for(moved, "the controls are not at their scaled places after %dx%d" % (width, height), 20)
 
                 # And the screen shows the shape there: white inside, its
                 # black pen on its left edge, the form's face beside it.
-                left, top, w, h = controls(name)[1][index["Shape1"]][1:]
+                left, top, w, h = next(c[1:5] for c in controls(name)[1] if c[5] == "Shape1")
                 origin = window.translate_coords(conn.screen().root, 0, 0)
                 x, y = -origin.x + left, -origin.y + top
 

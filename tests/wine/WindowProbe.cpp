@@ -8,6 +8,17 @@
 //                           error box is open
 //   window_probe focus      the class and text of the control that has the
 //                           keyboard focus in the program, or "none"
+//   window_probe resources FILE
+//                           the sizes of the first icon a program file
+//                           carries ("icon 16 32 ... 256", none: "icon"),
+//                           then its version ("version 1.2.3.0") and the
+//                           texts of its version resource, one per line
+//                           ("ProductName: ..."); exit code 1 without one
+//   window_probe restore    restores the form from minimised or maximised
+//   window_probe state      "minimised", "maximised" or "normal"
+//   window_probe bars TEXT  which scroll bars the control of that window
+//                           text shows: "horizontal" and "vertical", each on
+//                           its own line
 //   window_probe accessible each control's role and name as the platform's
 //                           accessibility layer gives them, and below it,
 //                           indented, those of its parts
@@ -21,6 +32,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,6 +53,14 @@ std::string textOf(HWND window)
     return utf8(text);
 }
 
+// The window the form's controls sit on.
+HWND canvasOfForm()
+{
+    const HWND form = FindWindowW(L"FormAutoSizeForm", L"Form1");
+    const HWND viewport = form ? FindWindowExW(form, nullptr, L"FormAutoSizeHost", nullptr) : nullptr;
+    return viewport ? FindWindowExW(viewport, nullptr, L"FormAutoSizeHost", nullptr) : nullptr;
+}
+
 int controls()
 {
     const HWND form = FindWindowW(L"FormAutoSizeForm", L"Form1");
@@ -48,8 +69,7 @@ int controls()
     RECT outer{};
     GetWindowRect(form, &outer);
     std::printf("form %ld %ld\n", outer.right - outer.left, outer.bottom - outer.top);
-    const HWND viewport = FindWindowExW(form, nullptr, L"FormAutoSizeHost", nullptr);
-    const HWND canvas = viewport ? FindWindowExW(viewport, nullptr, L"FormAutoSizeHost", nullptr) : nullptr;
+    const HWND canvas = canvasOfForm();
     if (!canvas)
         return 1;
     for (HWND child = GetWindow(canvas, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -108,9 +128,7 @@ void describe(IAccessible* object, VARIANT child, int depth)
 
 int accessible()
 {
-    const HWND form = FindWindowW(L"FormAutoSizeForm", L"Form1");
-    const HWND viewport = form ? FindWindowExW(form, nullptr, L"FormAutoSizeHost", nullptr) : nullptr;
-    const HWND canvas = viewport ? FindWindowExW(viewport, nullptr, L"FormAutoSizeHost", nullptr) : nullptr;
+    const HWND canvas = canvasOfForm();
     if (!canvas)
         return 1;
     CoInitialize(nullptr);
@@ -138,6 +156,85 @@ int accessible()
     }
     CoUninitialize();
     return 0;
+}
+
+#pragma pack(push, 2)
+struct IconGroupEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bits;
+    DWORD bytes;
+    WORD id;
+};
+struct IconGroup {
+    WORD reserved, type, count;
+    IconGroupEntry entries[1];
+};
+#pragma pack(pop)
+
+// RT_GROUP_ICON, in the wide form the calls below take.
+const LPCWSTR kIconGroup = MAKEINTRESOURCEW(14);
+
+BOOL CALLBACK firstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found)
+{
+    *reinterpret_cast<LPCWSTR*>(found) = name;
+    return FALSE;
+}
+
+int resources(const wchar_t* path)
+{
+    const HMODULE file = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!file)
+        return 1;
+    std::printf("icon");
+    LPCWSTR name = nullptr;
+    EnumResourceNamesW(file, kIconGroup, firstName, reinterpret_cast<LONG_PTR>(&name));
+    if (const HRSRC found = name ? FindResourceW(file, name, kIconGroup) : nullptr) {
+        const auto* group = static_cast<const IconGroup*>(LockResource(LoadResource(file, found)));
+        for (WORD i = 0; group && i < group->count; ++i)
+            std::printf(" %d", group->entries[i].width ? group->entries[i].width : 256);
+    }
+    std::printf("\n");
+    FreeLibrary(file);
+
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    std::vector<BYTE> info(size);
+    if (!size || !GetFileVersionInfoW(path, 0, size, info.data()))
+        return 1;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed)
+        std::printf("version %lu.%lu.%lu.%lu\n", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                    HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+    WORD* translation = nullptr;
+    if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length) ||
+        length < 4)
+        return 1;
+    for (const wchar_t* key : {L"ProductName", L"CompanyName", L"FileDescription", L"ProductVersion"}) {
+        wchar_t query[128];
+        swprintf(query, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation[0], translation[1], key);
+        wchar_t* text = nullptr;
+        if (VerQueryValueW(info.data(), query, reinterpret_cast<void**>(&text), &length) && text)
+            std::printf("%s: %s\n", utf8(key).c_str(), utf8(text).c_str());
+    }
+    return 0;
+}
+
+int bars(const std::string& text)
+{
+    const HWND canvas = canvasOfForm();
+    for (HWND child = canvas ? GetWindow(canvas, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (textOf(child) != text)
+            continue;
+        // A window's own scroll bars show while its style has them.
+        const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+        for (const auto& [bar, name] : {std::pair{WS_HSCROLL, "horizontal"}, std::pair{WS_VSCROLL, "vertical"}}) {
+            if (style & bar)
+                std::printf("%s\n", name);
+        }
+        return 0;
+    }
+    return 1;
 }
 
 // The focus is per thread: it is read by sharing the input state of the
@@ -176,6 +273,24 @@ int main(int argc, char** argv)
         return focus();
     if (what == "accessible")
         return accessible();
+    if (what == "resources" && argc > 2) {
+        int count = 0;
+        wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+        return count > 2 ? resources(arguments[2]) : 2;
+    }
+    if (what == "state") {
+        const HWND form = FindWindowW(L"FormAutoSizeForm", L"Form1");
+        if (!form)
+            return 1;
+        std::printf("%s\n", IsIconic(form) ? "minimised" : IsZoomed(form) ? "maximised" : "normal");
+        return 0;
+    }
+    if (what == "bars" && argc > 2)
+        return bars(argv[2]);
+    if (what == "restore") {
+        const HWND form = FindWindowW(L"FormAutoSizeForm", L"Form1");
+        return form && ShowWindow(form, SW_RESTORE) >= 0 ? 0 : 1;
+    }
     if (what == "foreground") {
         const HWND window = GetForegroundWindow();
         wchar_t name[128] = {};
@@ -183,6 +298,8 @@ int main(int argc, char** argv)
         std::printf("%s %s\n", utf8(name).c_str(), textOf(window).c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: window_probe controls|box|focus|accessible|foreground\n");
+    std::fprintf(
+        stderr,
+        "usage: window_probe controls|box|focus|accessible|resources FILE|restore|state|bars TEXT|foreground\n");
     return 2;
 }

@@ -173,7 +173,10 @@ public:
 
     void Show() override
     {
-        ShowWindow(window_, SW_SHOW);
+        // The first showing is the one the process was started with: a
+        // shortcut or a launcher may ask for it maximised or minimised.
+        ShowWindow(window_, shownBefore_ ? SW_SHOW : StartedWith());
+        shownBefore_ = true;
         UpdateWindow(window_);
         if (const HWND focus = takeLaterFocus())
             ::SetFocus(focus);
@@ -194,6 +197,14 @@ public:
     }
 
 private:
+    static int StartedWith()
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        GetStartupInfoW(&startup);
+        return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
+    }
+
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     {
         switch (message) {
@@ -311,6 +322,7 @@ private:
     bool ready_ = false;
     bool placing_ = false;
     bool placedWhileShown_ = false;
+    bool shownBefore_ = false;
     mutable Rect client_;
     int x_ = 0;
     int y_ = 0;

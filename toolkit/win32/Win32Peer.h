@@ -73,6 +73,9 @@ public:
     HBRUSH Colors(HDC dc);
     // Draws a control the toolkit paints itself.
     virtual void Paint(HDC, const RECT&) {}
+    // A message to a control the toolkit paints, before the platform's own
+    // handling; true when it was handled, with its result.
+    virtual bool Receive(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
     // What assistive technology is told such a control is (a ROLE_SYSTEM_
     // value), or 0 for the platform's own description.
     virtual long AccessibleRole() const { return 0; }

@@ -74,6 +74,11 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (Win32Peer* control = Win32Peer::Of(window)) {
+        LRESULT result = 0;
+        if (control->Receive(message, wParam, lParam, result))
+            return result;
+    }
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint{};
@@ -224,6 +229,10 @@ void registerWindowClasses()
         form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
         if (!form.hIcon)
             form.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+        // The title bar and the task bar take the small picture drawn for
+        // their size, not the large one shrunk.
+        form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
         form.lpszClassName = kFormClass;
         RegisterClassExW(&form);
         WNDCLASSEXW host{};
