@@ -4,8 +4,11 @@
 // calls. Two implementations stand behind it: the SQLite hive on Linux and the
 // Win32 service that forwards to the system's registry on Windows.
 //
-// Names of keys and values are compared without regard to ASCII letter case
-// and keep the case they were created with. A key name cannot contain a
+// Names of keys and values are compared without regard to letter case, as the
+// platform's registry folds it: every letter of the Basic Multilingual Plane
+// that pairs with its lower case both ways (so "É" and "é" are one name, but
+// the Kelvin sign and "k" are two), one UTF-16 code unit at a time. A name
+// keeps the case it was created with. A key name cannot contain a
 // backslash: in a sub-key path the backslash separates names. Every name ends
 // at its first NUL character, as it does for the platform's narrow calls.
 

@@ -139,6 +139,12 @@ inline constexpr std::size_t kMaxNarrowBytesPerCharacter = 3;
 inline constexpr std::size_t kMaxKeyNameBytes = kMaxKeyNameLength * kMaxNarrowBytesPerCharacter;
 inline constexpr std::size_t kMaxValueNameBytes = kMaxValueNameLength * kMaxNarrowBytesPerCharacter;
 
+// The longest key name a walk takes from a store. The platform documents
+// kMaxKeyNameLength, but a store may hold longer names (Wine takes a
+// 256-character one), and a walk must not leave them out; it takes any name
+// up to the length of a value name.
+inline constexpr std::size_t kMaxStoredKeyNameLength = kMaxValueNameLength;
+
 // How many levels deep the platform lets a key tree go below its root: no
 // key is made deeper. Another program may still have written a deeper tree
 // into a store.
@@ -156,7 +162,7 @@ inline constexpr std::size_t kMaxWalkDepth = 65536;
 // parent again.
 inline bool isWalkableKeyName(std::string_view name)
 {
-    return !name.empty() && name.size() <= kMaxValueNameLength && name.find('\0') == std::string_view::npos &&
+    return !name.empty() && name.size() <= kMaxStoredKeyNameLength && name.find('\0') == std::string_view::npos &&
            name.find('\\') == std::string_view::npos;
 }
 

@@ -44,7 +44,6 @@ public:
     reg::Key CurrentKey() const { return current_; }
     // The current key's path from the root, without a leading backslash.
     const std::string& CurrentPath() const { return currentPath_; }
-    reg::Access Access() const { return access_; }
 
     // True when the key can be opened for reading. Never raises; the current
     // key is unchanged.

@@ -55,9 +55,6 @@ public:
     void ProcessMessages();
 
     const std::string& Title() const { return title_; }
-    void SetTitle(std::string title) { title_ = std::move(title); }
-
-    TForm* MainForm() const { return mainForm_; }
 
     // Shows an exception's message in the error box, with "." appended when
     // its last character sorts after ".". While a box is open, a further
