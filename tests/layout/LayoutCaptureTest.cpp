@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 using reg::Key;
 using reg::Result;
@@ -256,15 +259,14 @@ TEST_F(CaptureTest, OnOtherScreensRecordsTheFittedNumbers)
     }
 }
 
-// Fails every value write from the n-th on, as a full disk would.
-class FailingWrites final : public reg::Service {
+// The hive behind another connection, every call passed on; the stores
+// below change what they need.
+class Forwarding : public reg::Service {
 public:
-    FailingWrites(std::unique_ptr<reg::Service> inner, int failFrom) : inner_(std::move(inner)), left_(failFrom) {}
+    explicit Forwarding(std::unique_ptr<reg::Service> inner) : inner_(std::move(inner)) {}
 
     Result setValue(Key key, std::string_view name, reg::Type type, const void* data, std::uint32_t size) override
     {
-        if (--left_ <= 0)
-            return Result::CantWrite;
         return inner_->setValue(key, name, type, data, size);
     }
     Result createKey(Key p, std::string_view s, reg::Access a, Key* r, reg::Disposition* d) override
@@ -291,8 +293,85 @@ public:
 
 private:
     std::unique_ptr<reg::Service> inner_;
+};
+
+// Fails every value write from the n-th on, as a full disk would.
+class FailingWrites final : public Forwarding {
+public:
+    FailingWrites(std::unique_ptr<reg::Service> inner, int failFrom) : Forwarding(std::move(inner)), left_(failFrom) {}
+
+    Result setValue(Key key, std::string_view name, reg::Type type, const void* data, std::uint32_t size) override
+    {
+        if (--left_ <= 0)
+            return Result::CantWrite;
+        return Forwarding::setValue(key, name, type, data, size);
+    }
+
+private:
     int left_;
 };
+
+// Notes each value written, as "key path\value name" in the order of the
+// writes; a handle's path is the one it was opened or made by.
+class RecordingWrites final : public Forwarding {
+public:
+    RecordingWrites(std::unique_ptr<reg::Service> inner, std::vector<std::string>& writes)
+        : Forwarding(std::move(inner)), writes_(writes)
+    {}
+
+    Result setValue(Key key, std::string_view name, reg::Type type, const void* data, std::uint32_t size) override
+    {
+        writes_.push_back(paths_[key] + "\\" + std::string(name));
+        return Forwarding::setValue(key, name, type, data, size);
+    }
+    Result createKey(Key p, std::string_view s, reg::Access a, Key* r, reg::Disposition* d) override
+    {
+        return noted(p, s, r, Forwarding::createKey(p, s, a, r, d));
+    }
+    Result openKey(Key p, std::string_view s, reg::Access a, Key* r) override
+    {
+        return noted(p, s, r, Forwarding::openKey(p, s, a, r));
+    }
+
+private:
+    Result noted(Key parent, std::string_view subKey, const Key* opened, Result result)
+    {
+        if (result == Result::Success) {
+            const std::string& base = paths_[parent];
+            paths_[*opened] =
+                base.empty() || subKey.empty() ? base + std::string(subKey) : base + "\\" + std::string(subKey);
+        }
+        return result;
+    }
+
+    std::vector<std::string>& writes_;
+    std::map<Key, std::string> paths_;  // the root's is empty
+};
+
+// A store that fails halfway keeps the writes before the failure, so their
+// order is part of what capture leaves: a record's own values first, then
+// the data grid's columns one after another, each in its fixed order.
+TEST_F(CaptureTest, WritesEachRecordsValuesInTheirFixedOrder)
+{
+    std::vector<std::string> writes;
+    hive_.replaceWith(std::make_unique<RecordingWrites>(hive_.openAnother(), writes));
+    const auto form = createWindow();
+    ASSERT_TRUE(errorBoxes().empty());
+
+    std::vector<std::string> expected;
+    for (const char* name : {"Top", "Left", "Width", "Height", "FontSize", "FontHeight"})
+        expected.push_back(std::string("FormAutoSize\\DBGrid1\\") + name);
+    for (int i = 0; i < 5; ++i) {
+        for (const char* name : {"Width", "FontSize", "FontHeight", "TitleFontSize", "TitleFontHeight"})
+            expected.push_back("FormAutoSize\\DBGrid1\\Columns\\" + std::string(name) + std::to_string(i));
+    }
+    std::vector<std::string> grid;
+    for (const std::string& write : writes) {
+        if (write.rfind("FormAutoSize\\DBGrid1\\", 0) == 0)
+            grid.push_back(write);
+    }
+    EXPECT_EQ(grid, expected);
+}
 
 TEST_F(CaptureTest, AStoreThatFailsHalfwayKeepsWhatWasWrittenAndTheWindowStillOpens)
 {

@@ -317,6 +317,51 @@ TEST_F(RelayoutTest, WithoutReferenceValuesNothingIsDividedByZero)
     EXPECT_EQ(held(*form), before);
 }
 
+// The font's scaling does not use the width, yet a window without a reference
+// width keeps its controls' fonts; its horizontal values stay too, while the
+// vertical ones follow the height.
+TEST_F(RelayoutTest, WithoutAReferenceWidthFontsAndHorizontalValuesStayAndVerticalOnesAreScaled)
+{
+    const auto form = createWindow();
+    form->SetBounds(0, 0, 400, 300);
+    const Values before = held(*form);
+    const Values design = recorded(before);
+    std::string keyName = "FormAutoSize";
+    const TPropInfo* propInfo = nullptr;
+    std::int32_t refWidth = 0, refHeight = 600, refPixelsPerInch = 96;
+    layout::Relayout(*form, {keyName, propInfo, refWidth, refHeight, refPixelsPerInch});
+    const Values now = held(*form);
+
+    auto endsWith = [](const std::string& path, const std::string& end) {
+        return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+    };
+    int fonts = 0, horizontal = 0, vertical = 0;
+    for (const auto& [path, value] : before) {
+        const bool column = path.find("\\Columns\\") != std::string::npos;
+        // The bar's alignment has the last word on its top and width.
+        if (path == "StatusBar1\\Top" || path == "StatusBar1\\Width") {
+            continue;
+        } else if (endsWith(path, "\\FontHeight") && !column) {
+            EXPECT_EQ(now.at(path), value) << path;
+            ++fonts;
+        } else if (endsWith(path, "\\Left") || endsWith(path, "\\Width") || endsWith(path, "\\DefaultColWidth") ||
+                   path.find("\\Panels\\") != std::string::npos || path.find("\\Columns\\Width") != std::string::npos) {
+            EXPECT_EQ(now.at(path), value) << path;
+            ++horizontal;
+        } else if (endsWith(path, "\\Top") || endsWith(path, "\\Height") || endsWith(path, "\\DefaultRowHeight")) {
+            EXPECT_EQ(now.at(path), design.at(path) / 2) << path;
+            ++vertical;
+        }
+    }
+    // Every control with a font, every horizontal and vertical value was seen.
+    EXPECT_EQ(fonts, 9);
+    EXPECT_EQ(horizontal, 28);
+    EXPECT_EQ(vertical, 20);
+    EXPECT_EQ(now.at("Button1\\FontHeight"), -16);
+    EXPECT_EQ(now.at("Button1\\Top"), 32);
+    EXPECT_EQ(now.at("Button1\\Left"), 128);
+}
+
 // A font height and a default column width are read before the references
 // are tested, so a record that lacks one is reported even when the window has
 // no reference size to scale by.

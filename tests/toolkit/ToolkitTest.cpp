@@ -4,6 +4,7 @@
 #include "tests/support/ToolkitTestSupport.h"
 #include "tests/toolkit/FormFixture.h"
 #include "toolkit/Dispatch.h"
+#include "toolkit/Peer.h"
 #include "toolkit/TDBGrid.h"
 #include "toolkit/TEdit.h"
 #include "toolkit/TForm.h"
@@ -18,6 +19,8 @@
 #include <climits>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +154,57 @@ TEST_F(FormTest, ADataGridColumnReportsTheGridsDefaultWidthUntilItHasItsOwn)
     column.SetWidth(32);
     grid.SetDefaultColWidth(64);
     EXPECT_EQ(column.Width(), 32);
+}
+
+// A peer that notes the bounds it is given and ignores the rest.
+class BoundsPeer final : public toolkit::ControlPeer {
+public:
+    explicit BoundsPeer(std::vector<toolkit::Rect>& heard) : heard_(heard) {}
+
+    void SetParent(ControlPeer*) override {}
+    void SetBounds(const toolkit::Rect& bounds) override { heard_.push_back(bounds); }
+    void SetVisible(bool) override {}
+    void SetFont(const TFont&) override {}
+    void SetColor(TColor) override {}
+    void SetName(const std::string&) override {}
+    void ContentChanged() override {}
+    bool TakesFocus() const override { return false; }
+    void SetFocus() override {}
+    bool HasFocus() const override { return false; }
+
+private:
+    std::vector<toolkit::Rect>& heard_;
+};
+
+class BoundsControl final : public TControl {
+public:
+    explicit BoundsControl(std::vector<toolkit::Rect>& heard) : TControl(nullptr)
+    {
+        SetPeer(std::make_unique<BoundsPeer>(heard));
+    }
+};
+
+TEST(TControl, ThePeerHearsOfBoundsOnlyWhenTheyChange)
+{
+    std::vector<toolkit::Rect> heard;
+    BoundsControl control(heard);
+    struct Step {
+        const char* what;
+        void (*change)(TControl&);
+        std::vector<toolkit::Rect> heard;  // everything heard so far
+    };
+    const Step steps[] = {
+        {"new bounds", [](TControl& c) { c.SetBounds(10, 20, 30, 40); }, {{10, 20, 30, 40}}},
+        {"the same bounds", [](TControl& c) { c.SetBounds(10, 20, 30, 40); }, {{10, 20, 30, 40}}},
+        {"the same left", [](TControl& c) { c.SetLeft(10); }, {{10, 20, 30, 40}}},
+        {"another height", [](TControl& c) { c.SetBounds(10, 20, 30, 41); }, {{10, 20, 30, 40}, {10, 20, 30, 41}}},
+        {"that height again", [](TControl& c) { c.SetHeight(41); }, {{10, 20, 30, 40}, {10, 20, 30, 41}}},
+        {"another left", [](TControl& c) { c.SetLeft(11); }, {{10, 20, 30, 40}, {10, 20, 30, 41}, {11, 20, 30, 41}}},
+    };
+    for (const Step& step : steps) {
+        step.change(control);
+        EXPECT_EQ(heard, step.heard) << step.what;
+    }
 }
 
 TEST(ErrorBox, ShowsTheMessageWithAFullStopAfterALetterAndTheProgramCarriesOn)
