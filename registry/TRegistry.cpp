@@ -134,7 +134,8 @@ bool TRegistry::deleteTree(Key base, const std::string& subKey)
         if (parent == Key::Null)
             continue;
         reg::KeyInfo info;
-        if (service_.queryInfoKey(parent, &info) == Result::Success && info.maxSubKeyLen <= reg::kMaxStoredKeyNameLength) {
+        if (service_.queryInfoKey(parent, &info) == Result::Success &&
+            info.maxSubKeyLen <= reg::kMaxStoredKeyNameLength) {
             const std::size_t bytes = reg::kMaxNarrowBytesPerCharacter * info.maxSubKeyLen + 1;
             if (bytes > name.size())
                 name.resize(bytes);

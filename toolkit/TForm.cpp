@@ -29,11 +29,21 @@ const TClassInfo& TForm::StaticClassInfo()
 {
     static const TClassInfo info{"TForm",
                                  &TControl::StaticClassInfo(),
-                                 {{"AutoScroll", &info}, {"BorderIcons", &info}, {"BorderStyle", &info},
-                                  {"Caption", &info}, {"ClientHeight", &info}, {"ClientWidth", &info},
-                                  {"Color", &info}, toolkit::fontProperty(&info), {"OldCreateOrder", &info},
-                                  {"OnCreate", &info}, {"OnResize", &info}, {"PixelsPerInch", &info},
-                                  {"Position", &info}, {"Scaled", &info}, {"TextHeight", &info}}};
+                                 {{"AutoScroll", &info},
+                                  {"BorderIcons", &info},
+                                  {"BorderStyle", &info},
+                                  {"Caption", &info},
+                                  {"ClientHeight", &info},
+                                  {"ClientWidth", &info},
+                                  {"Color", &info},
+                                  toolkit::fontProperty(&info),
+                                  {"OldCreateOrder", &info},
+                                  {"OnCreate", &info},
+                                  {"OnResize", &info},
+                                  {"PixelsPerInch", &info},
+                                  {"Position", &info},
+                                  {"Scaled", &info},
+                                  {"TextHeight", &info}}};
     return info;
 }
 
@@ -218,18 +228,56 @@ void TForm::ChildBoundsChanged(TControl& child)
     ScheduleScrollRangeUpdate();
 }
 
-// Only bottom alignment is laid out: it is the one the program's controls use.
-// An aligned control sits on the client area's bottom edge, wherever the
-// area is scrolled to. Its bounds are set directly, so no change notice
-// comes back from it.
+// Aligned controls take the edges of the scrolled area, wherever it is
+// scrolled to, as the class library lays them out: first those aligned to
+// the top, then the bottom, the left and the right, each taking its edge of
+// what the ones before left, and last those that fill the rest. Within one
+// alignment the control nearest its edge goes first. Their bounds are set
+// directly, so no change notice comes back from them.
 void TForm::AlignControls()
 {
-    for (TControl* control : Controls()) {
-        if (control->Align() != TAlign::alBottom || !control->Visible())
-            continue;
-        const int height = control->Height();
-        const long long top = static_cast<long long>(scrolledHeight_) - height - scrollY_;
-        control->ApplyBounds(-scrollX_, static_cast<int>(std::max<long long>(top, INT_MIN)), scrolledWidth_, height);
+    long long left = 0, top = 0, right = scrolledWidth_, bottom = scrolledHeight_;
+    auto toInt = [](long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); };
+    auto place = [&](TControl& control, long long x, long long y, long long width, long long height) {
+        control.ApplyBounds(toInt(x - scrollX_), toInt(y - scrollY_), toInt(std::max(width, 0LL)),
+                            toInt(std::max(height, 0LL)));
+    };
+    for (const TAlign kind : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+        std::vector<TControl*> aligned;
+        for (TControl* control : Controls()) {
+            if (control->Align() == kind && control->Visible())
+                aligned.push_back(control);
+        }
+        std::stable_sort(aligned.begin(), aligned.end(), [kind](const TControl* a, const TControl* b) {
+            switch (kind) {
+            case TAlign::alBottom: return a->Top() + 0LL + a->Height() > b->Top() + 0LL + b->Height();
+            case TAlign::alLeft: return a->Left() < b->Left();
+            case TAlign::alRight: return a->Left() + 0LL + a->Width() > b->Left() + 0LL + b->Width();
+            default: return a->Top() < b->Top();
+            }
+        });
+        for (TControl* control : aligned) {
+            const long long width = control->Width(), height = control->Height();
+            switch (kind) {
+            case TAlign::alTop:
+                place(*control, left, top, right - left, height);
+                top += height;
+                break;
+            case TAlign::alBottom:
+                place(*control, left, bottom - height, right - left, height);
+                bottom -= height;
+                break;
+            case TAlign::alLeft:
+                place(*control, left, top, width, bottom - top);
+                left += width;
+                break;
+            case TAlign::alRight:
+                place(*control, right - width, top, width, bottom - top);
+                right -= width;
+                break;
+            default: place(*control, left, top, right - left, bottom - top); break;
+            }
+        }
     }
 }
 

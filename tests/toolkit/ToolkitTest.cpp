@@ -9,6 +9,7 @@
 #include "toolkit/TEdit.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TLabel.h"
+#include "toolkit/TPanel.h"
 #include "toolkit/TScreen.h"
 #include "toolkit/TShape.h"
 #include "toolkit/TStatusBar.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <memory>
 #include <stdexcept>
@@ -91,6 +93,52 @@ TEST_F(FormTest, ABottomAlignedStatusBarReturnsToTheBottomEdgeAfterEveryChange)
     EXPECT_EQ(bar.Width(), 550);
     EXPECT_EQ(bar.Top(), 450 - 14);
     EXPECT_LT(form_->ClientWidth(), 392);
+}
+
+TEST_F(FormTest, AlignedControlsTakeTheEdgesInTurnAndTheLastFillsWhatIsLeft)
+{
+    struct Aligned {
+        const char* name;
+        TAlign align;
+        int left, top, width, height;
+    };
+    // The kinds given out of order; they go top, bottom, left, right, then
+    // the rest. Two aligned to the top stack in the order they stand.
+    const Aligned given[] = {
+        {"Fill", TAlign::alClient, 300, 300, 10, 10}, {"Right", TAlign::alRight, 600, 0, 50, 10},
+        {"Left", TAlign::alLeft, 0, 0, 100, 10},      {"Upper", TAlign::alTop, 0, 10, 10, 40},
+        {"Lower", TAlign::alTop, 0, 90, 10, 20},      {"Bottom", TAlign::alBottom, 0, 0, 10, 30},
+    };
+    for (const Aligned& a : given)
+        add<TPanel>(a.name, a.left, a.top, a.width, a.height).SetAlign(a.align);
+    struct Expected {
+        const char* name;
+        int left, top, width, height;
+    };
+    auto check = [this](std::initializer_list<Expected> expected, const char* size) {
+        for (const Expected& e : expected) {
+            const auto* control = static_cast<TControl*>(form_->FindComponent(e.name));
+            EXPECT_EQ((std::array{control->Left(), control->Top(), control->Width(), control->Height()}),
+                      (std::array{e.left, e.top, e.width, e.height}))
+                << e.name << " at " << size;
+        }
+    };
+    check({{"Upper", 0, 0, 792, 40},
+           {"Lower", 0, 40, 792, 20},
+           {"Bottom", 0, 543, 792, 30},
+           {"Left", 0, 60, 100, 483},
+           {"Right", 742, 60, 50, 483},
+           {"Fill", 100, 60, 642, 483}},
+          "800x600");
+    form_->SetBounds(0, 0, 400, 300);
+    form_->UpdateScrollRange();
+    check({{"Upper", 0, 0, 392, 40},
+           {"Lower", 0, 40, 392, 20},
+           {"Bottom", 0, 243, 392, 30},
+           {"Left", 0, 60, 100, 183},
+           {"Right", 342, 60, 50, 183},
+           {"Fill", 100, 60, 242, 183}},
+          "400x300");
 }
 
 TEST_F(FormTest, OnResizeWaitsForOnCreateAndNeverRunsInsideItself)
