@@ -1,6 +1,7 @@
 #include "tools/HiveEdit.h"
 
 #include "registry/NameFold.h"
+#include "registry/NameRules.h"
 #include "tools/KeyPath.h"
 #include "tools/TextCodec.h"
 
@@ -14,12 +15,9 @@ namespace {
 using reg::Key;
 using reg::Result;
 
-// The longest path one call takes, as RegistryService.h documents it.
-constexpr std::size_t kMaxKeyPathLength = 260;
-
 std::string display(const std::string& path)
 {
-    return kRootName + (path.empty() ? std::string() : "\\" + forMessage(path, kMaxKeyPathLength));
+    return kRootName + (path.empty() ? std::string() : "\\" + forMessage(path, reg::kMaxKeyPathLength));
 }
 
 EditError failed(const std::string& what, Result result)
@@ -42,8 +40,8 @@ std::string keyPathProblem(const std::string& path)
 {
     if (path.find('\0') != std::string::npos)
         return "the key path holds a NUL character";
-    if (reg::utf16Length(path) > kMaxKeyPathLength)
-        return "the key path is longer than " + std::to_string(kMaxKeyPathLength) + " characters";
+    if (reg::pathTooLong(path))
+        return "the key path is longer than " + std::to_string(reg::kMaxKeyPathLength) + " characters";
     if (!path.empty() && path[0] == '\\')
         return "the key path has two backslashes after HKEY_CURRENT_USER";
     for (std::size_t start = 0; start < path.size();) {
@@ -62,7 +60,7 @@ std::string valueNameProblem(const std::string& name)
 {
     if (name.find('\0') != std::string::npos)
         return "the value name \"" + forMessage(name) + "\" holds a NUL character";
-    if (reg::utf16Length(name) > reg::kMaxValueNameLength)
+    if (reg::valueNameTooLong(name))
         return "the value name \"" + forMessage(name) + "\" is longer than " +
                std::to_string(reg::kMaxValueNameLength) + " characters";
     return "";

@@ -298,7 +298,7 @@ private:
             throw Failure{"Invalid key name \"" + forMessage(text) + "\": " + problem + "."};
         const std::string root = kRootName;
         return {rest, root + (rest.empty() ? "" : "\\" + rest),
-                root + (rest.empty() ? "" : "\\" + forMessage(rest, 260))};
+                root + (rest.empty() ? "" : "\\" + forMessage(rest, reg::kMaxKeyPathLength))};
     }
 
     static void checkValueName(const std::optional<std::string>& name)
@@ -608,7 +608,7 @@ private:
         // A key that import would refuse, or that the format cannot carry,
         // is refused before the question and before the file is touched.
         const auto refuse = [](const std::string& path, const std::string& why) {
-            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path, 260) + ": " + why +
+            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path, reg::kMaxKeyPathLength) + ": " + why +
                            ". Nothing was written."};
         };
         for (const RegKeyBlock& block : file.Keys) {
