@@ -6,19 +6,13 @@
 
 namespace reg {
 
-namespace {
-
-constexpr std::size_t kMaxPathLength = 260;
-
-}  // namespace
-
 std::string_view untilNul(std::string_view name)
 {
     const auto nul = name.find('\0');
     return nul == std::string_view::npos ? name : name.substr(0, nul);
 }
 
-bool pathTooLong(std::string_view path) { return utf16Length(untilNul(path)) > kMaxPathLength; }
+bool pathTooLong(std::string_view path) { return utf16Length(untilNul(path)) > kMaxKeyPathLength; }
 
 Result splitPath(std::string_view path, std::vector<std::string_view>& names)
 {

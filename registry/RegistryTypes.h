@@ -134,6 +134,8 @@ enum class BatchMode { Read, Write };
 // utf16Length counts them. A narrow name in UTF-8 may spend up to three
 // bytes on each, which is what a buffer for any name must hold.
 inline constexpr std::size_t kMaxKeyNameLength = 255;
+// A sub-key path, counted the same way.
+inline constexpr std::size_t kMaxKeyPathLength = 260;
 inline constexpr std::size_t kMaxValueNameLength = 16383;
 inline constexpr std::size_t kMaxNarrowBytesPerCharacter = 3;
 inline constexpr std::size_t kMaxKeyNameBytes = kMaxKeyNameLength * kMaxNarrowBytesPerCharacter;

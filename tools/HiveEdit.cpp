@@ -1,6 +1,7 @@
 #include "tools/HiveEdit.h"
 
 #include "registry/NameFold.h"
+#include "registry/NameRules.h"
 #include "tools/KeyPath.h"
 #include "tools/TextCodec.h"
 
@@ -14,12 +15,9 @@ namespace {
 using reg::Key;
 using reg::Result;
 
-// The longest path one call takes, as RegistryService.h documents it.
-constexpr std::size_t kMaxKeyPathLength = 260;
-
 std::string display(const std::string& path)
 {
-    return kRootName + (path.empty() ? std::string() : "\\" + forMessage(path, kMaxKeyPathLength));
+    return kRootName + (path.empty() ? std::string() : "\\" + forMessage(path, reg::kMaxKeyPathLength));
 }
 
 EditError failed(const std::string& what, Result result)
@@ -42,8 +40,8 @@ std::string keyPathProblem(const std::string& path)
 {
     if (path.find('\0') != std::string::npos)
         return "the key path holds a NUL character";
-    if (reg::utf16Length(path) > kMaxKeyPathLength)
-        return "the key path is longer than " + std::to_string(kMaxKeyPathLength) + " characters";
+    if (reg::pathTooLong(path))
+        return "the key path is longer than " + std::to_string(reg::kMaxKeyPathLength) + " characters";
     if (!path.empty() && path[0] == '\\')
         return "the key path has two backslashes after HKEY_CURRENT_USER";
     for (std::size_t start = 0; start < path.size();) {
@@ -62,66 +60,10 @@ std::string valueNameProblem(const std::string& name)
 {
     if (name.find('\0') != std::string::npos)
         return "the value name \"" + forMessage(name) + "\" holds a NUL character";
-    if (reg::utf16Length(name) > reg::kMaxValueNameLength)
+    if (reg::valueNameTooLong(name))
         return "the value name \"" + forMessage(name) + "\" is longer than " +
                std::to_string(reg::kMaxValueNameLength) + " characters";
     return "";
-}
-
-std::vector<std::string> subkeyNames(reg::Service& service, Key key)
-{
-    std::vector<std::string> names;
-    char name[reg::kMaxKeyNameBytes + 1];
-    for (std::uint32_t index = 0;; ++index) {
-        std::uint32_t length = sizeof name;
-        const Result result = service.enumKey(key, index, name, &length);
-        if (result == Result::NoMoreItems)
-            return names;
-        if (result != Result::Success)
-            throw failed("the subkeys could not be listed", result);
-        names.emplace_back(name, length);
-    }
-}
-
-std::optional<RegValue> readValue(reg::Service& service, Key key, const std::string& name)
-{
-    std::uint32_t size = 0;
-    reg::Type type = reg::Type::None;
-    Result result = service.queryValue(key, name, &type, nullptr, &size);
-    if (result == Result::FileNotFound)
-        return std::nullopt;
-    std::string data(size, '\0');
-    if (result == Result::Success)
-        result = service.queryValue(key, name, &type, data.data(), &size);
-    if (result != Result::Success)
-        throw failed("the value \"" + forMessage(name) + "\" could not be read", result);
-    data.resize(size);
-    return RegValue{name, type, data};
-}
-
-std::vector<std::string> valueNames(reg::Service& service, Key key)
-{
-    std::vector<std::string> names;
-    std::vector<char> name(reg::kMaxValueNameBytes + 1);
-    for (std::uint32_t index = 0;; ++index) {
-        auto length = static_cast<std::uint32_t>(name.size());
-        const Result result = service.enumValue(key, index, name.data(), &length, nullptr, nullptr, nullptr);
-        if (result == Result::NoMoreItems)
-            return names;
-        if (result != Result::Success)
-            throw failed("the values could not be listed", result);
-        names.emplace_back(name.data(), length);
-    }
-}
-
-std::vector<RegValue> keyValues(reg::Service& service, Key key)
-{
-    std::vector<RegValue> found;
-    for (const auto& each : valueNames(service, key)) {
-        if (auto value = readValue(service, key, each))
-            found.push_back(std::move(*value));
-    }
-    return found;
 }
 
 HiveEdit::HiveEdit(reg::Service& service) : service_(service), batch_(service, reg::BatchMode::Write)
@@ -210,8 +152,7 @@ void HiveEdit::setValue(const std::string& name, reg::Type type, const std::stri
     std::optional<RegValue> previous;
     if (!currentIsNew_)
         previous = readValue(service_, current_, name);
-    const Result result =
-        service_.setValue(current_, name, type, data.data(), static_cast<std::uint32_t>(data.size()));
+    const Result result = service_.setValue(current_, name, type, data.data(), static_cast<std::uint32_t>(data.size()));
     if (result != Result::Success)
         throw failed(what, result);
     changed_ = true;
@@ -240,53 +181,22 @@ bool HiveEdit::deleteValue(const std::string& name)
     return true;
 }
 
-std::vector<std::string> HiveEdit::walkableSubkeys(Key key)
-{
-    std::vector<std::string> names = subkeyNames(service_, key);
-    for (const std::string& name : names) {
-        if (!reg::isWalkableKeyName(name))
-            throw EditError(Result::BadDatabase,
-                            "a key's name \"" + forMessage(name) +
-                                "\" cannot be opened as one key: " + reg::describe(Result::BadDatabase));
-    }
-    return names;
-}
-
-// The walk keeps its own stack, one open key per level. A tree deeper than
-// the platform lets a key be made is still taken, so that it can be deleted;
-// only a depth no store of this size could hold is taken for a ring.
+// A tree deeper than the platform lets a key be made is still taken, so
+// that it can be deleted; only a depth no store of this size could hold is
+// taken for a ring.
 HiveEdit::Tree HiveEdit::snapshot(Key top, std::string name)
 {
-    struct Frame {
-        OpenKey owned;  // none for `top`, which the caller holds
-        Key key;
-        std::vector<std::string> children;
-        std::size_t next = 0;
-    };
     Tree tree;
-    tree.nodes.push_back({std::move(name), keyValues(service_, top), 0});
-    std::vector<Frame> frames;
-    frames.push_back({OpenKey(service_, Key::Null), top, walkableSubkeys(top)});
-    while (!frames.empty()) {
-        Frame& frame = frames.back();
-        if (frame.next == frame.children.size()) {
-            frames.pop_back();
-            continue;
-        }
-        if (frames.size() > reg::kMaxWalkDepth)
+    walkTree(
+        service_, top, reg::kMaxWalkDepth,
+        [&](const WalkedKey& key) {
+            tree.nodes.push_back({key.depth == 0 ? name : key.name, keyValues(service_, key.key), key.depth});
+        },
+        [] {
             throw EditError(Result::BadDatabase,
                             "the key tree is deeper than " + std::to_string(reg::kMaxWalkDepth) +
                                 " levels or leads round in a ring: " + reg::describe(Result::BadDatabase));
-        std::string child = frame.children[frame.next++];
-        Key sub = Key::Null;
-        const Result result = service_.openKey(frame.key, child, reg::kRead, &sub);
-        if (result != Result::Success)
-            throw failed("the key \"" + forMessage(child) + "\" could not be opened", result);
-        OpenKey owned(service_, sub);
-        tree.nodes.push_back({std::move(child), keyValues(service_, sub), frames.size()});
-        std::vector<std::string> children = walkableSubkeys(sub);
-        frames.push_back({std::move(owned), sub, std::move(children)});
-    }
+        });
     return tree;
 }
 

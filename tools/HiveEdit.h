@@ -3,37 +3,16 @@
 // Changes that the registry tool makes to a store as one: a command, or a
 // whole imported file, changes everything it was asked to or nothing.
 
+#include "tools/KeyReading.h"
 #include "tools/RegFile.h"
 #include "registry/BatchScope.h"
 #include "registry/RegistryService.h"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace regtool {
-
-// An open key, closed when it goes; Key::Null holds none.
-class OpenKey {
-public:
-    OpenKey(reg::Service& service, reg::Key key) : service_(service), key_(key) {}
-    ~OpenKey()
-    {
-        if (key_ != reg::Key::Null)
-            service_.closeKey(key_);
-    }
-    OpenKey(OpenKey&& other) noexcept : service_(other.service_), key_(std::exchange(other.key_, reg::Key::Null)) {}
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-    OpenKey& operator=(OpenKey&&) = delete;
-    reg::Key key() const { return key_; }
-
-private:
-    reg::Service& service_;
-    reg::Key key_;
-};
 
 // What the store would refuse in a key path from the root, or in a value
 // name, said so that a person can see what to change; empty when there is
@@ -41,24 +20,6 @@ private:
 // keeps the store from refusing one halfway.
 std::string keyPathProblem(const std::string& path);
 std::string valueNameProblem(const std::string& name);
-
-// A change the store refused, and what it was.
-class EditError : public std::runtime_error {
-public:
-    EditError(reg::Result result, const std::string& what) : std::runtime_error(what), result_(result) {}
-    reg::Result Result() const { return result_; }
-
-private:
-    reg::Result result_;
-};
-
-// What an open key holds: its subkeys' and values' names and its values, in
-// the store's order, and one value (none when it is missing). They raise
-// EditError.
-std::vector<std::string> subkeyNames(reg::Service& service, reg::Key key);
-std::vector<std::string> valueNames(reg::Service& service, reg::Key key);
-std::vector<RegValue> keyValues(reg::Service& service, reg::Key key);
-std::optional<RegValue> readValue(reg::Service& service, reg::Key key, const std::string& name);
 
 // One batch of changes to a service. Other programs see all of them, at
 // commit, or none. The service's batch cannot be abandoned once begun, so
@@ -115,7 +76,6 @@ private:
 
     reg::Key open(const std::string& path, reg::Access access);
     Tree snapshot(reg::Key key, std::string name);
-    std::vector<std::string> walkableSubkeys(reg::Key key);
     void removeTree(reg::Key parent, const Tree& tree);
     void restoreTree(reg::Key parent, const Tree& tree);
     void closeCurrent();

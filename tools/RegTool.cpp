@@ -2,6 +2,7 @@
 
 #include "tools/HiveEdit.h"
 #include "tools/KeyPath.h"
+#include "tools/KeyReading.h"
 #include "tools/OutputBuffer.h"
 #include "tools/RegFile.h"
 #include "registry/BatchScope.h"
@@ -298,7 +299,7 @@ private:
             throw Failure{"Invalid key name \"" + forMessage(text) + "\": " + problem + "."};
         const std::string root = kRootName;
         return {rest, root + (rest.empty() ? "" : "\\" + rest),
-                root + (rest.empty() ? "" : "\\" + forMessage(rest, 260))};
+                root + (rest.empty() ? "" : "\\" + forMessage(rest, reg::kMaxKeyPathLength))};
     }
 
     static void checkValueName(const std::optional<std::string>& name)
@@ -337,12 +338,29 @@ private:
         }
     }
 
-    static void check(Result result)
+    static Failure storeFailure(Result result)
     {
         if (result == Result::FileNotFound)
-            throw Failure{kNotFound};
+            return Failure{kNotFound};
+        return Failure{"The registry could not be used: " + reg::describe(result) + "."};
+    }
+
+    static void check(Result result)
+    {
         if (result != Result::Success)
-            throw Failure{"The registry could not be used: " + reg::describe(result) + "."};
+            throw storeFailure(result);
+    }
+
+    // What the shared readers could not read is told as any other failure
+    // of the store.
+    template <typename Read>
+    static auto reading(Read read) -> decltype(read())
+    {
+        try {
+            return read();
+        } catch (const EditError& error) {
+            throw storeFailure(error.Result());
+        }
     }
 
     Key open(Key parent, const std::string& path, reg::Access access)
@@ -354,93 +372,39 @@ private:
 
     std::optional<RegValue> readValue(Key key, const std::string& name)
     {
-        std::uint32_t size = 0;
-        Type type = Type::None;
-        Result result = service_.queryValue(key, name, &type, nullptr, &size);
-        if (result == Result::FileNotFound)
-            return std::nullopt;
-        check(result);
-        std::string data(size, '\0');
-        result = service_.queryValue(key, name, &type, data.data(), &size);
-        check(result);
-        data.resize(size);
-        return RegValue{name, type, data};
+        return reading([&] { return regtool::readValue(service_, key, name); });
     }
 
     std::vector<RegValue> values(Key key)
     {
-        std::vector<std::string> names;
-        std::vector<char> name(16384);
-        for (std::uint32_t index = 0;; ++index) {
-            auto length = static_cast<std::uint32_t>(name.size());
-            const Result result = service_.enumValue(key, index, name.data(), &length, nullptr, nullptr, nullptr);
-            if (result == Result::NoMoreItems)
-                break;
-            check(result);
-            names.emplace_back(name.data(), length);
-        }
-        std::vector<RegValue> found;
-        for (const auto& each : names) {
-            if (auto value = readValue(key, each))
-                found.push_back(*value);
-        }
-        return found;
-    }
-
-    std::vector<std::string> subkeys(Key key)
-    {
-        std::vector<std::string> names;
-        char name[reg::kMaxKeyNameBytes + 1];
-        for (std::uint32_t index = 0;; ++index) {
-            std::uint32_t length = sizeof name;
-            const Result result = service_.enumKey(key, index, name, &length);
-            if (result == Result::NoMoreItems)
-                break;
-            check(result);
-            names.emplace_back(name, length);
-            // A name that cannot be opened as one key would lead the walk
-            // astray; an empty one, back to this key.
-            if (!reg::isWalkableKeyName(names.back()))
-                check(Result::BadDatabase);
-        }
-        return names;
+        return reading([&] { return keyValues(service_, key); });
     }
 
     // Calls visit(key, path, subkeys) for `top` and, with `recurse`, for every
     // key beneath it, each before its subkeys and they in the store's order.
-    // The walk keeps its own stack, one level per frame, and stops at the
-    // platform's depth. A deeper tree, which only another program can have
-    // written, is said to be so: delete removes it.
+    // The walk stops at the platform's depth. A deeper tree, which only
+    // another program can have written, is said to be so: delete removes it.
     template <typename Visit>
     void walkTree(Key top, const std::string& path, bool recurse, Visit visit)
     {
-        struct Frame {
-            OpenKey owned;  // none for `top`, which the caller holds
-            Key key;
-            std::string path;
-            std::vector<std::string> children;
-            std::size_t next = 0;
+        std::vector<std::string> paths;  // of the keys from the top down to the one last reached
+        const auto tooDeep = [] {
+            throw Failure{"The key tree is deeper than the " + std::to_string(reg::kMaxKeyDepth) +
+                          " levels a registry tree may have, so it cannot be listed; delete removes it."};
         };
-        std::vector<Frame> frames;
-        frames.push_back({OpenKey(service_, Key::Null), top, path, subkeys(top)});
-        visit(top, path, frames.back().children);
-        while (recurse && !frames.empty()) {
-            Frame& frame = frames.back();
-            if (frame.next == frame.children.size()) {
-                frames.pop_back();
-                continue;
-            }
-            if (frames.size() > reg::kMaxKeyDepth)
-                throw Failure{"The key tree is deeper than the " + std::to_string(reg::kMaxKeyDepth) +
-                              " levels a registry tree may have, so it cannot be listed; delete removes it."};
-            const std::string& child = frame.children[frame.next++];
-            OpenKey sub(service_, open(frame.key, child, reg::kRead));
-            const Key key = sub.key();
-            std::string childPath = frame.path.empty() ? child : frame.path + "\\" + child;
-            std::vector<std::string> children = subkeys(key);
-            visit(key, childPath, children);
-            frames.push_back({std::move(sub), key, std::move(childPath), std::move(children)});
-        }
+        reading([&] {
+            regtool::walkTree(
+                service_, top, recurse ? reg::kMaxKeyDepth : 0,
+                [&](const WalkedKey& key) {
+                    paths.resize(key.depth);
+                    if (key.depth == 0)
+                        paths.push_back(path);
+                    else
+                        paths.push_back(paths.back().empty() ? key.name : paths.back() + "\\" + key.name);
+                    visit(key.key, paths.back(), key.subkeys);
+                },
+                tooDeep);
+        });
     }
 
     bool confirm(const std::string& question, bool force, const std::string& refusal)
@@ -608,7 +572,7 @@ private:
         // A key that import would refuse, or that the format cannot carry,
         // is refused before the question and before the file is touched.
         const auto refuse = [](const std::string& path, const std::string& why) {
-            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path, 260) + ": " + why +
+            return Failure{"Cannot export HKEY_CURRENT_USER\\" + forMessage(path, reg::kMaxKeyPathLength) + ": " + why +
                            ". Nothing was written."};
         };
         for (const RegKeyBlock& block : file.Keys) {

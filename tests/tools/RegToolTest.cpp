@@ -643,6 +643,59 @@ TEST_F(RegToolTest, AwkwardNamesAndBytesComeBackExactly)
     }
 }
 
+// The limits on names count characters, and UTF-8 spends up to three bytes
+// on one: a name as long as add takes, in such characters, is shown whole by
+// query, with /v and through the whole hive, and an export of the whole hive
+// brings it back.
+TEST_F(RegToolTest, NamesOfManyBytesPerCharacterAreReadWhole)
+{
+    const auto repeated = [](std::size_t count, const std::string& character) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += character;
+        return text;
+    };
+    const std::string e = "\xC3\xA9";         // two bytes
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    struct Case {
+        const char* what;
+        std::string key;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"a value name of 16,384 bytes", "FasTool", repeated(8192, e)},
+        {"a value name of 16,383 two-byte characters", "FasTool", repeated(16383, e)},
+        {"a value name of 16,383 three-byte characters", "FasTool", repeated(16383, euro)},
+        {"a key name of 255 three-byte characters", repeated(255, euro), "Top"},
+    };
+    put("Other", "Left", Type::DWord, bytes("\x10\0\0\0"));
+    const std::string file = dir_.file("whole.reg");
+    for (const Case& c : cases) {
+        const std::string key = "HKCU\\" + c.key;
+        const std::string shown = "    " + c.value + "    REG_DWORD    0x7\n";
+        const ToolRun added = tool({"add", key, "/v", c.value, "/t", "REG_DWORD", "/d", "7", "/f"});
+        ASSERT_EQ(added.status, 0) << c.what << ": " << added.err;
+
+        const ToolRun one = tool({"query", key, "/v", c.value});
+        EXPECT_EQ(one.status, 0) << c.what << ": " << one.err;
+        EXPECT_EQ(one.out, "HKEY_CURRENT_USER\\" + c.key + "\n" + shown + "\n") << c.what;
+        const ToolRun all = tool({"query", "HKCU", "/s"});
+        EXPECT_EQ(all.status, 0) << c.what << ": " << all.err;
+        EXPECT_NE(all.out.find("HKEY_CURRENT_USER\\" + c.key + "\n" + shown), std::string::npos) << c.what;
+        EXPECT_NE(all.out.find("HKEY_CURRENT_USER\\Other\n    Left    REG_DWORD    0x10\n"), std::string::npos)
+            << c.what;
+
+        const std::string before = tree("");
+        const ToolRun exported = tool({"export", "HKCU", file, "/y"});
+        ASSERT_EQ(exported.status, 0) << c.what << ": " << exported.err;
+        ASSERT_EQ(tool({"delete", key, "/f"}).status, 0) << c.what;
+        const ToolRun imported = tool({"import", file});
+        EXPECT_EQ(imported.status, 0) << c.what << ": " << imported.err;
+        EXPECT_EQ(tree(""), before) << c.what;
+        tool({"delete", key, "/f"});
+    }
+}
+
 // Names that the format cannot carry: export refuses the tree, names the
 // key, and leaves the file it was to write as it was.
 TEST_F(RegToolTest, ExportRefusesWhatItCouldNotReadBack)
