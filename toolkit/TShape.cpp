@@ -1,12 +1,13 @@
 #include "toolkit/TShape.h"
 
+#include <algorithm>
+
 TShape::TShape(TComponent* AOwner) : TControl(AOwner) { SetPeer(toolkit::createPeer(*this)); }
 
 const TClassInfo& TShape::StaticClassInfo()
 {
-    static const TClassInfo info{"TShape",
-                                 &TControl::StaticClassInfo(),
-                                 {{"Brush", &info}, {"Pen", &info}, {"Shape", &info}}};
+    static const TClassInfo info{
+        "TShape", &TControl::StaticClassInfo(), {{"Brush", &info}, {"Pen", &info}, {"Shape", &info}}};
     return info;
 }
 
@@ -35,4 +36,12 @@ void TShape::SetPen(TColor color, int width, TPenStyle style)
     penWidth_ = width;
     penStyle_ = style;
     Peer().ContentChanged();
+}
+
+toolkit::Rect TShape::FigureIn(const toolkit::Rect& area) const
+{
+    if (shape_ != TShapeType::stSquare && shape_ != TShapeType::stRoundSquare && shape_ != TShapeType::stCircle)
+        return area;
+    const int side = std::min(area.Width, area.Height);
+    return {area.Left + (area.Width - side) / 2, area.Top + (area.Height - side) / 2, side, side};
 }

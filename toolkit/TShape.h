@@ -21,6 +21,11 @@ public:
     TPenStyle PenStyle() const { return penStyle_; }
     void SetPen(TColor color, int width, TPenStyle style);
 
+    // Where the figure lies in an area the peer draws it in: the whole area,
+    // or for the square kinds (square, rounded square, circle) the largest
+    // square centred in it.
+    toolkit::Rect FigureIn(const toolkit::Rect& area) const;
+
 private:
     TShapeType shape_ = TShapeType::stRectangle;
     TColor brushColor_ = clWhite;

@@ -141,6 +141,30 @@ TEST_F(FormTest, AlignedControlsTakeTheEdgesInTurnAndTheLastFillsWhatIsLeft)
           "400x300");
 }
 
+TEST_F(FormTest, AShapesFigureIsItsAreaOrTheLargestSquareCentredInIt)
+{
+    struct Case {
+        TShapeType shape;
+        toolkit::Rect area, figure;
+    };
+    const Case cases[] = {
+        {TShapeType::stRectangle, {10, 20, 100, 60}, {10, 20, 100, 60}},
+        {TShapeType::stRoundRect, {10, 20, 100, 60}, {10, 20, 100, 60}},
+        {TShapeType::stEllipse, {0, 0, 7, 3}, {0, 0, 7, 3}},
+        {TShapeType::stSquare, {10, 20, 100, 60}, {30, 20, 60, 60}},
+        {TShapeType::stRoundSquare, {10, 20, 60, 100}, {10, 40, 60, 60}},
+        // An odd difference leaves the extra pixel after the figure.
+        {TShapeType::stCircle, {0, 0, 7, 4}, {1, 0, 4, 4}},
+        {TShapeType::stCircle, {5, 5, 0, 9}, {5, 9, 0, 0}},
+    };
+    auto& shape = add<TShape>("Shape1", 0, 0, 10, 10);
+    for (const Case& c : cases) {
+        shape.SetShape(c.shape);
+        const toolkit::Rect figure = shape.FigureIn(c.area);
+        EXPECT_EQ(figure, c.figure) << static_cast<int>(c.shape) << " in " << c.area.Width << "x" << c.area.Height;
+    }
+}
+
 TEST_F(FormTest, OnResizeWaitsForOnCreateAndNeverRunsInsideItself)
 {
     int runs = 0, depth = 0, deepest = 0;

@@ -238,11 +238,8 @@ protected:
         }
         // The pen is drawn inside the bounds, as the platform draws it.
         const int inset = pen / 2;
-        QRect area = rect().adjusted(inset, inset, -inset - (pen > 0 ? pen % 2 : 0), -inset - (pen > 0 ? pen % 2 : 0));
-        if (square()) {
-            const int side = std::min(area.width(), area.height());
-            area = QRect(area.x() + (area.width() - side) / 2, area.y() + (area.height() - side) / 2, side, side);
-        }
+        const QRect area = figureIn(
+            rect().adjusted(inset, inset, -inset - (pen > 0 ? pen % 2 : 0), -inset - (pen > 0 ? pen % 2 : 0)));
         switch (shape_.Shape()) {
         case TShapeType::stRectangle:
         case TShapeType::stSquare: painter.drawRect(area); break;
@@ -258,10 +255,10 @@ protected:
     }
 
 private:
-    bool square() const
+    QRect figureIn(const QRect& area) const
     {
-        return shape_.Shape() == TShapeType::stSquare || shape_.Shape() == TShapeType::stRoundSquare ||
-               shape_.Shape() == TShapeType::stCircle;
+        const Rect figure = shape_.FigureIn({area.x(), area.y(), area.width(), area.height()});
+        return QRect(figure.Left, figure.Top, figure.Width, figure.Height);
     }
 
     // The same figure with the widget's bounds and the pen's width rounded
@@ -270,11 +267,7 @@ private:
     void paintOnDevicePixels(QPainter& painter, int pen) const
     {
         const DevicePixels device(painter);
-        QRect area = device.rect(rect());
-        if (square()) {
-            const int side = std::min(area.width(), area.height());
-            area = QRect(area.x() + (area.width() - side) / 2, area.y() + (area.height() - side) / 2, side, side);
-        }
+        const QRect area = figureIn(device.rect(rect()));
         const int width = pen > 0 ? device.lineWidth(pen) : 0;
         const QColor color = toQColor(shape_.PenColor());
         const bool rectangle = shape_.Shape() == TShapeType::stRectangle || shape_.Shape() == TShapeType::stSquare;

@@ -357,15 +357,11 @@ public:
                                  : CreateSolidBrush(colorRef(shape_.BrushColor()));
         const HGDIOBJ oldPen = SelectObject(dc, pen);
         const HGDIOBJ oldBrush = SelectObject(dc, brush);
-        RECT figure = area;
+        const Rect inside = shape_.FigureIn(
+            {static_cast<int>(area.left), static_cast<int>(area.top), static_cast<int>(area.right - area.left),
+             static_cast<int>(area.bottom - area.top)});
+        const RECT figure{inside.Left, inside.Top, inside.Left + inside.Width, inside.Top + inside.Height};
         const TShapeType type = shape_.Shape();
-        if (type == TShapeType::stSquare || type == TShapeType::stRoundSquare || type == TShapeType::stCircle) {
-            const LONG side = std::min(figure.right - figure.left, figure.bottom - figure.top);
-            figure.left += (area.right - area.left - side) / 2;
-            figure.top += (area.bottom - area.top - side) / 2;
-            figure.right = figure.left + side;
-            figure.bottom = figure.top + side;
-        }
         // A pen that draws nothing leaves the figure one pixel short at the
         // right and bottom; give it that pixel back.
         const LONG grow = noPen ? 1 : 0;
