@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,34 +112,27 @@ TEST_F(FormTest, AlignedControlsTakeTheEdgesInTurnAndTheLastFillsWhatIsLeft)
     };
     for (const Aligned& a : given)
         add<TPanel>(a.name, a.left, a.top, a.width, a.height).SetAlign(a.align);
-    struct Expected {
-        const char* name;
-        int left, top, width, height;
-    };
-    auto check = [this](std::initializer_list<Expected> expected, const char* size) {
-        for (const Expected& e : expected) {
-            const auto* control = static_cast<TControl*>(form_->FindComponent(e.name));
-            EXPECT_EQ((std::array{control->Left(), control->Top(), control->Width(), control->Height()}),
-                      (std::array{e.left, e.top, e.width, e.height}))
-                << e.name << " at " << size;
+    // In the pinned frame the client area is 8 narrower and 27 lower than
+    // the window: 792 by 573, then 392 by 273.
+    for (const int width : {800, 400}) {
+        const int height = width * 3 / 4;
+        form_->SetBounds(0, 0, width, height);
+        form_->UpdateScrollRange();
+        const int across = width - 8, down = height - 27;
+        const std::pair<const char*, std::array<int, 4>> expected[] = {
+            {"Upper", {0, 0, across, 40}},
+            {"Lower", {0, 40, across, 20}},
+            {"Bottom", {0, down - 30, across, 30}},
+            {"Left", {0, 60, 100, down - 90}},
+            {"Right", {across - 50, 60, 50, down - 90}},
+            {"Fill", {100, 60, across - 150, down - 90}},
+        };
+        for (const auto& [name, bounds] : expected) {
+            const auto* control = static_cast<TControl*>(form_->FindComponent(name));
+            EXPECT_EQ((std::array{control->Left(), control->Top(), control->Width(), control->Height()}), bounds)
+                << name << " at " << width << "x" << height;
         }
-    };
-    check({{"Upper", 0, 0, 792, 40},
-           {"Lower", 0, 40, 792, 20},
-           {"Bottom", 0, 543, 792, 30},
-           {"Left", 0, 60, 100, 483},
-           {"Right", 742, 60, 50, 483},
-           {"Fill", 100, 60, 642, 483}},
-          "800x600");
-    form_->SetBounds(0, 0, 400, 300);
-    form_->UpdateScrollRange();
-    check({{"Upper", 0, 0, 392, 40},
-           {"Lower", 0, 40, 392, 20},
-           {"Bottom", 0, 243, 392, 30},
-           {"Left", 0, 60, 100, 183},
-           {"Right", 342, 60, 50, 183},
-           {"Fill", 100, 60, 242, 183}},
-          "400x300");
+    }
 }
 
 TEST_F(FormTest, AShapesFigureIsItsAreaOrTheLargestSquareCentredInIt)
