@@ -54,8 +54,8 @@ TControl::~TControl()
 void TControl::SetPeer(std::unique_ptr<toolkit::ControlPeer> peer)
 {
     peer_ = std::move(peer);
-    if (peer_ && !Name().empty())
-        peer_->SetName(Name());
+    if (!Name().empty())
+        NameChanged();
 }
 
 void TControl::NameChanged()

@@ -20,12 +20,11 @@ import time
 import unittest
 
 import pyatspi
-from Xlib import X, XK, display as xdisplay
-from Xlib.ext import xtest
+from Xlib import display as xdisplay
 
 import xsession
-from xsession import (close_window, find_window, frame_extents, outer_size, program_environment, records, running, scaled,
-                      start_window_manager, start_xvfb, wait_for)
+from xsession import (close_window, find_window, frame_extents, outer_size, press, program_environment, records, running,
+                      scaled, start_window_manager, start_xvfb, wait_for)
 
 PROGRAM = None
 # The controls in their tab order, and where the focus goes with Tab: the
@@ -115,12 +114,7 @@ class Session:
         return None
 
     def press(self, *keys):
-        codes = [self.conn.keysym_to_keycode(XK.string_to_keysym(k)) for k in keys]
-        for code in codes:
-            xtest.fake_input(self.conn, X.KeyPress, code)
-        for code in reversed(codes):
-            xtest.fake_input(self.conn, X.KeyRelease, code)
-        self.conn.sync()
+        press(self.conn, *keys)
 
     def resize(self, outer_width, outer_height):
         left, right, top, bottom = frame_extents(self.conn, self.window)

@@ -23,11 +23,11 @@ import tempfile
 import time
 import unittest
 
-from Xlib import X, XK, display as xdisplay
+from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
 
 import xsession
-from xsession import (close_window, find_window, find_windows, pixel, scaled, start_window_manager, start_xvfb,
+from xsession import (close_window, find_window, find_windows, pixel, press, scaled, start_window_manager, start_xvfb,
                       wait_for)
 
 PROGRAM = None
@@ -154,16 +154,6 @@ def program_on_desktop(manager, show=None, program=None):
         server.kill()
         server.wait()
         shutil.rmtree(home, ignore_errors=True)
-
-
-def press(conn, *keys):
-    """Presses the keys together, as XTEST does for a user's keyboard."""
-    codes = [conn.keysym_to_keycode(XK.string_to_keysym(k)) for k in keys]
-    for code in codes:
-        xtest.fake_input(conn, X.KeyPress, code)
-    for code in reversed(codes):
-        xtest.fake_input(conn, X.KeyRelease, code)
-    conn.sync()
 
 
 class WineWindowTest(unittest.TestCase):

@@ -13,7 +13,8 @@ import time
 import unittest
 import zlib
 
-from Xlib import X, Xatom, display as xdisplay, protocol
+from Xlib import X, XK, Xatom, display as xdisplay, protocol
+from Xlib.ext import xtest
 
 
 def start_xvfb(width=2000, height=1400):
@@ -319,6 +320,16 @@ def records(hive):
     for key, name, data in rows:
         values[(key, name)] = int.from_bytes(data, "little", signed=True)
     return names, values
+
+
+def press(conn, *keys):
+    """Presses the keys together, as XTEST does for a user's keyboard."""
+    codes = [conn.keysym_to_keycode(XK.string_to_keysym(k)) for k in keys]
+    for code in codes:
+        xtest.fake_input(conn, X.KeyPress, code)
+    for code in reversed(codes):
+        xtest.fake_input(conn, X.KeyRelease, code)
+    conn.sync()
 
 
 def close_window(conn, window):

@@ -108,7 +108,7 @@ void drawButtonPanel(const QStyleOptionButton& button, QPainter& painter)
     const bool enabled = button.state & QStyle::State_Enabled;
     const bool down = button.state & (QStyle::State_Sunken | QStyle::State_On);
     const bool isDefault = enabled && (button.features & QStyleOptionButton::DefaultButton);
-    const bool focus = button.state & QStyle::State_HasFocus;
+    const bool focus = (button.state & QStyle::State_HasFocus) && (button.state & QStyle::State_KeyboardFocusChange);
     QColor face = buttonColor(palette);
     QColor edge = focus || isDefault ? highlightedOutline(palette) : outline(palette);
     if (isDefault)

@@ -47,6 +47,9 @@ GridTableWidget::GridTableWidget(int rows, int columns) : QTableWidget(rows, col
     // column to it, but Qt draws it with no pen; paintGrid draws it instead.
     setShowGrid(true);
     setGridStyle(Qt::NoPen);
+    // The tab key moves the focus on, as from every other control; the
+    // arrow keys move between cells.
+    setTabKeyNavigation(false);
     // The titles and the corner button draw their own sections.
     useCrispStyle(this);
     useCrispStyle(horizontalHeader());

@@ -39,21 +39,12 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind != QAccessible::Name)
-            return {};
-        const auto parts = whole_.Parts();
-        return index_ < static_cast<int>(parts.size()) ? parts[static_cast<std::size_t>(index_)].text : QString();
-    }
+    QString text(QAccessible::Text kind) const override { return kind == QAccessible::Name ? Part().text : QString(); }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
-        const auto parts = whole_.Parts();
-        if (index_ >= static_cast<int>(parts.size()))
-            return {};
-        const QRect& area = parts[static_cast<std::size_t>(index_)].area;
-        return QRect(whole_.widget()->mapToGlobal(area.topLeft()), area.size());
+        const QRect area = Part().area;
+        return area.isNull() ? area : QRect(whole_.widget()->mapToGlobal(area.topLeft()), area.size());
     }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override
@@ -65,6 +56,13 @@ public:
     }
 
 private:
+    // The part as it is now; none once the widget has fewer.
+    TextPart Part() const
+    {
+        const auto parts = whole_.Parts();
+        return index_ < static_cast<int>(parts.size()) ? parts[static_cast<std::size_t>(index_)] : TextPart{};
+    }
+
     const PartsAccessible& whole_;
     int index_;
 };

@@ -30,8 +30,6 @@ public:
         table()->horizontalHeader()->setMinimumSectionSize(0);
         table()->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         table()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        // No data to move through: the tab key moves the focus on.
-        table()->setTabKeyNavigation(false);
     }
 
     // Brings the titles in line with the columns. Every change of any column
@@ -89,8 +87,6 @@ public:
             header->setSectionResizeMode(QHeaderView::Fixed);
         }
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        // The tab key moves the focus on; the arrow keys move between cells.
-        table->setTabKeyNavigation(false);
     }
 
     void ContentChanged() override

@@ -1,7 +1,6 @@
 #include "toolkit/qt/QtPeer.h"
 
 #include "toolkit/TForm.h"
-#include "toolkit/qt/QtAccessibility.h"
 #include "toolkit/qt/QtBridge.h"
 #include "toolkit/qt/QtDecorations.h"
 #include "toolkit/qt/WaylandActivation.h"
@@ -174,7 +173,6 @@ public:
         running_->report.end();
         QApplication::setStyle("Fusion");
         installFontSubstitutions();
-        describeOwnWidgets();
     }
     void Stop() override { running_.reset(); }
 
