@@ -8,22 +8,13 @@ TButton::TButton(TComponent* AOwner) : TControl(AOwner)
     FontChanged();
 }
 
-const TClassInfo& TButton::StaticClassInfo()
-{
-    static const TClassInfo info{"TButton",
-                                 &TControl::StaticClassInfo(),
-                                 {{"Cancel", &info}, {"Caption", &info}, {"Default", &info},
-                                  toolkit::fontProperty(&info), {"ModalResult", &info}, {"OnClick", &info},
-                                  {"ParentFont", &info}, {"TabOrder", &info}, {"TabStop", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TButton, TControl, {"Cancel"}, {"Caption"}, {"Default"}, toolkit::fontProperty(),
+                              {"ModalResult"}, {"OnClick"}, {"ParentFont"}, {"TabOrder"}, {"TabStop"})
 
 void TButton::SetCaption(const std::string& caption)
 {
-    if (caption == caption_)
-        return;
-    caption_ = caption;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(caption_, caption))
+        Peer().ContentChanged();
 }
 
 void TButton::Click()

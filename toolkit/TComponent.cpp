@@ -17,11 +17,7 @@ TComponent::~TComponent()
     }
 }
 
-const TClassInfo& TComponent::StaticClassInfo()
-{
-    static const TClassInfo info{"TComponent", &TObject::StaticClassInfo(), {{"Name", &info}, {"Tag", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TComponent, TObject, {"Name"}, {"Tag"})
 
 TComponent* TComponent::FindComponent(std::string_view name) const
 {

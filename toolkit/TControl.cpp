@@ -3,36 +3,11 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
+TPropInfo toolkit::fontProperty() { return TOOLKIT_OBJECT_PROPERTY(TControl, TFont, Font); }
 
-int getLeft(const TObject& o) { return static_cast<const TControl&>(o).Left(); }
-int getTop(const TObject& o) { return static_cast<const TControl&>(o).Top(); }
-int getWidth(const TObject& o) { return static_cast<const TControl&>(o).Width(); }
-int getHeight(const TObject& o) { return static_cast<const TControl&>(o).Height(); }
-void setLeft(TObject& o, int v) { static_cast<TControl&>(o).SetLeft(v); }
-void setTop(TObject& o, int v) { static_cast<TControl&>(o).SetTop(v); }
-void setWidth(TObject& o, int v) { static_cast<TControl&>(o).SetWidth(v); }
-void setHeight(TObject& o, int v) { static_cast<TControl&>(o).SetHeight(v); }
-TObject* getFont(const TObject& o) { return &const_cast<TControl&>(static_cast<const TControl&>(o)).Font(); }
-
-}  // namespace
-
-TPropInfo toolkit::fontProperty(const TClassInfo* owner) { return {"Font", owner, nullptr, nullptr, getFont}; }
-
-const TClassInfo& TControl::StaticClassInfo()
-{
-    static const TClassInfo info{"TControl",
-                                 &TComponent::StaticClassInfo(),
-                                 {{"Align", &info},
-                                  {"Cursor", &info},
-                                  {"Height", &info, getHeight, setHeight},
-                                  {"Hint", &info},
-                                  {"Left", &info, getLeft, setLeft},
-                                  {"Top", &info, getTop, setTop},
-                                  {"Visible", &info},
-                                  {"Width", &info, getWidth, setWidth}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TControl, TComponent, {"Align"}, {"Cursor"}, TOOLKIT_ORD_PROPERTY(TControl, Height),
+                              {"Hint"}, TOOLKIT_ORD_PROPERTY(TControl, Left), TOOLKIT_ORD_PROPERTY(TControl, Top),
+                              {"Visible"}, TOOLKIT_ORD_PROPERTY(TControl, Width))
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 {
@@ -124,26 +99,22 @@ void TControl::SetParent(TControl* parent)
 
 void TControl::SetAlign(TAlign align)
 {
-    if (align == align_)
+    if (!toolkit::assignChanged(align_, align))
         return;
-    align_ = align;
     if (parent_)
         parent_->ChildBoundsChanged(*this);
 }
 
 void TControl::SetVisible(bool visible)
 {
-    if (visible == visible_)
-        return;
-    visible_ = visible;
-    peer_->SetVisible(visible);
+    if (toolkit::assignChanged(visible_, visible))
+        peer_->SetVisible(visible);
 }
 
 void TControl::SetParentFont(bool parentFont)
 {
-    if (parentFont == parentFont_)
+    if (!toolkit::assignChanged(parentFont_, parentFont))
         return;
-    parentFont_ = parentFont;
     if (parentFont_ && parent_)
         ParentFontChanged(parent_->Font());
 }
@@ -159,10 +130,8 @@ void TControl::ParentFontChanged(const TFont& font)
 
 void TControl::SetColor(TColor color)
 {
-    if (color == color_)
-        return;
-    color_ = color;
-    ColorChanged();
+    if (toolkit::assignChanged(color_, color))
+        ColorChanged();
 }
 
 void TControl::FontChanged()

@@ -20,8 +20,7 @@ public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     virtual int Left() const { return bounds_.Left; }
     virtual int Top() const { return bounds_.Top; }
@@ -117,5 +116,5 @@ private:
 
 // Property table entries every visual control class shares.
 namespace toolkit {
-TPropInfo fontProperty(const TClassInfo* owner);
+TPropInfo fontProperty();
 }

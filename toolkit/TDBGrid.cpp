@@ -1,27 +1,17 @@
 #include "toolkit/TDBGrid.h"
 
-namespace {
-
-TObject* getColumns(const TObject& o) { return &const_cast<TDBGrid&>(static_cast<const TDBGrid&>(o)).Columns(); }
-
-}  // namespace
-
 TColumnTitle::TColumnTitle(TColumn& column) : column_(column) { font_.OnChange = [this] { column_.Notify(); }; }
 
 void TColumnTitle::SetCaption(const std::string& caption)
 {
-    if (caption == caption_)
-        return;
-    caption_ = caption;
-    column_.Notify();
+    if (toolkit::assignChanged(caption_, caption))
+        column_.Notify();
 }
 
 void TColumnTitle::SetAlignment(TAlignment alignment)
 {
-    if (alignment == alignment_)
-        return;
-    alignment_ = alignment;
-    column_.Notify();
+    if (toolkit::assignChanged(alignment_, alignment))
+        column_.Notify();
 }
 
 TColumn::TColumn(TCollection& collection) : TCollectionItem(collection), title_(*this)
@@ -36,18 +26,14 @@ int TColumn::Width() const
 
 void TColumn::SetWidth(int width)
 {
-    if (width == width_)
-        return;
-    width_ = width;
-    Notify();
+    if (toolkit::assignChanged(width_, width))
+        Notify();
 }
 
 void TColumn::SetVisible(bool visible)
 {
-    if (visible == visible_)
-        return;
-    visible_ = visible;
-    Notify();
+    if (toolkit::assignChanged(visible_, visible))
+        Notify();
 }
 
 TDBGrid::TDBGrid(TComponent* AOwner) : TControl(AOwner)
@@ -58,23 +44,14 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TControl(AOwner)
     FontChanged();
 }
 
-const TClassInfo& TDBGrid::StaticClassInfo()
-{
-    static const TClassInfo info{"TDBGrid",
-                                 &TControl::StaticClassInfo(),
-                                 {{"Color", &info}, {"Columns", &info, nullptr, nullptr, getColumns},
-                                  {"DataSource", &info}, toolkit::fontProperty(&info), {"Options", &info},
-                                  {"ParentFont", &info}, {"ReadOnly", &info}, {"TabOrder", &info},
-                                  {"TitleFont", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TDBGrid, TControl, {"Color"}, TOOLKIT_OBJECT_PROPERTY(TDBGrid, TDBGridColumns, Columns),
+                              {"DataSource"}, toolkit::fontProperty(), {"Options"}, {"ParentFont"}, {"ReadOnly"},
+                              {"TabOrder"}, {"TitleFont"})
 
 void TDBGrid::SetDefaultColWidth(int width)
 {
-    if (width == defaultColWidth_)
-        return;
-    defaultColWidth_ = width;
-    ColumnsChanged();
+    if (toolkit::assignChanged(defaultColWidth_, width))
+        ColumnsChanged();
 }
 
 void TDBGrid::SetFontPixelsPerInch(int ppi)

@@ -75,8 +75,7 @@ class TDBGrid : public TControl {
 public:
     explicit TDBGrid(TComponent* AOwner);
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     TDBGridColumns& Columns() { return columns_; }
     const TDBGridColumns& Columns() const { return columns_; }

@@ -1,9 +1,3 @@
 #include "toolkit/TDataSource.h"
 
-const TClassInfo& TDataSource::StaticClassInfo()
-{
-    static const TClassInfo info{"TDataSource",
-                                 &TComponent::StaticClassInfo(),
-                                 {{"AutoEdit", &info}, {"DataSet", &info}, {"Enabled", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TDataSource, TComponent, {"AutoEdit"}, {"DataSet"}, {"Enabled"})

@@ -9,8 +9,7 @@ class TDataSource : public TComponent {
 public:
     using TComponent::TComponent;
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     const std::string& DataSet() const { return dataSet_; }
     void SetDataSet(const std::string& name) { dataSet_ = name; }

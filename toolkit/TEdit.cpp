@@ -9,30 +9,19 @@ TEdit::TEdit(TComponent* AOwner) : TControl(AOwner)
     FontChanged();
 }
 
-const TClassInfo& TEdit::StaticClassInfo()
-{
-    static const TClassInfo info{"TEdit",
-                                 &TControl::StaticClassInfo(),
-                                 {{"AutoSize", &info}, {"Color", &info}, toolkit::fontProperty(&info),
-                                  {"MaxLength", &info}, {"ParentFont", &info}, {"ReadOnly", &info},
-                                  {"TabOrder", &info}, {"Text", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TEdit, TControl, {"AutoSize"}, {"Color"}, toolkit::fontProperty(), {"MaxLength"},
+                              {"ParentFont"}, {"ReadOnly"}, {"TabOrder"}, {"Text"})
 
 void TEdit::SetText(const std::string& text)
 {
-    if (text == text_)
-        return;
-    text_ = text;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(text_, text))
+        Peer().ContentChanged();
 }
 
 void TEdit::SetAutoSize(bool autoSize)
 {
-    if (autoSize == autoSize_)
-        return;
-    autoSize_ = autoSize;
-    AdjustHeight();
+    if (toolkit::assignChanged(autoSize_, autoSize))
+        AdjustHeight();
 }
 
 void TEdit::FontChanged()

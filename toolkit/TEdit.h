@@ -9,8 +9,7 @@ class TEdit : public TControl {
 public:
     explicit TEdit(TComponent* AOwner);
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     const std::string& Text() const { return text_; }
     void SetText(const std::string& text);

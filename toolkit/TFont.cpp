@@ -16,14 +16,7 @@ TFont::TFont(const TFont& other)
 {
 }
 
-const TClassInfo& TFont::StaticClassInfo()
-{
-    static const TClassInfo info{"TFont",
-                                 &TObject::StaticClassInfo(),
-                                 {{"Charset", &info}, {"Color", &info}, {"Height", &info}, {"Name", &info},
-                                  {"Size", &info}, {"Style", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TFont, TObject, {"Charset"}, {"Color"}, {"Height"}, {"Name"}, {"Size"}, {"Style"})
 
 void TFont::changed()
 {
@@ -33,18 +26,14 @@ void TFont::changed()
 
 void TFont::SetName(const std::string& name)
 {
-    if (name == name_)
-        return;
-    name_ = name;
-    changed();
+    if (toolkit::assignChanged(name_, name))
+        changed();
 }
 
 void TFont::SetHeight(int height)
 {
-    if (height == height_)
-        return;
-    height_ = height;
-    changed();
+    if (toolkit::assignChanged(height_, height))
+        changed();
 }
 
 int TFont::Size() const { return -MulDiv(height_, 72, pixelsPerInch_); }
@@ -53,26 +42,20 @@ void TFont::SetSize(int size) { SetHeight(-MulDiv(size, pixelsPerInch_, 72)); }
 
 void TFont::SetCharset(TFontCharset charset)
 {
-    if (charset == charset_)
-        return;
-    charset_ = charset;
-    changed();
+    if (toolkit::assignChanged(charset_, charset))
+        changed();
 }
 
 void TFont::SetColor(TColor color)
 {
-    if (color == color_)
-        return;
-    color_ = color;
-    changed();
+    if (toolkit::assignChanged(color_, color))
+        changed();
 }
 
 void TFont::SetStyle(TFontStyles style)
 {
-    if (style == style_)
-        return;
-    style_ = style;
-    changed();
+    if (toolkit::assignChanged(style_, style))
+        changed();
 }
 
 void TFont::Assign(const TFont& other)

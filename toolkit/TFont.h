@@ -19,8 +19,7 @@ public:
     TFont(const TFont& other);
     TFont& operator=(const TFont& other) { Assign(other); return *this; }
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     const std::string& Name() const { return name_; }
     void SetName(const std::string& name);

@@ -25,34 +25,14 @@ TForm::~TForm()
     DestroyComponents();
 }
 
-const TClassInfo& TForm::StaticClassInfo()
-{
-    static const TClassInfo info{"TForm",
-                                 &TControl::StaticClassInfo(),
-                                 {{"AutoScroll", &info},
-                                  {"BorderIcons", &info},
-                                  {"BorderStyle", &info},
-                                  {"Caption", &info},
-                                  {"ClientHeight", &info},
-                                  {"ClientWidth", &info},
-                                  {"Color", &info},
-                                  toolkit::fontProperty(&info),
-                                  {"OldCreateOrder", &info},
-                                  {"OnCreate", &info},
-                                  {"OnResize", &info},
-                                  {"PixelsPerInch", &info},
-                                  {"Position", &info},
-                                  {"Scaled", &info},
-                                  {"TextHeight", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TForm, TControl, {"AutoScroll"}, {"BorderIcons"}, {"BorderStyle"}, {"Caption"},
+                              {"ClientHeight"}, {"ClientWidth"}, {"Color"}, toolkit::fontProperty(), {"OldCreateOrder"},
+                              {"OnCreate"}, {"OnResize"}, {"PixelsPerInch"}, {"Position"}, {"Scaled"}, {"TextHeight"})
 
 void TForm::SetCaption(const std::string& caption)
 {
-    if (caption == caption_)
-        return;
-    caption_ = caption;
-    window_->SetCaption(caption_);
+    if (toolkit::assignChanged(caption_, caption))
+        window_->SetCaption(caption_);
 }
 
 int TForm::PixelsPerInch() const { return pixelsPerInch_ != 0 ? pixelsPerInch_ : Screen().PixelsPerInch(); }

@@ -30,8 +30,7 @@ public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     int Left() const override;
     int Top() const override;

@@ -19,10 +19,8 @@ int TForm::ClientHeight() const
 
 void TForm::SetAutoScroll(bool autoScroll)
 {
-    if (autoScroll == autoScroll_)
-        return;
-    autoScroll_ = autoScroll;
-    UpdateScrollRange();
+    if (toolkit::assignChanged(autoScroll_, autoScroll))
+        UpdateScrollRange();
 }
 
 void TForm::ClientOrigin(int& x, int& y) const

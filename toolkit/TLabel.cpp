@@ -8,31 +8,21 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner)
     FontChanged();
 }
 
-const TClassInfo& TLabel::StaticClassInfo()
-{
-    static const TClassInfo info{"TLabel",
-                                 &TControl::StaticClassInfo(),
-                                 {{"Alignment", &info}, {"AutoSize", &info}, {"Caption", &info}, {"Color", &info},
-                                  toolkit::fontProperty(&info), {"ParentFont", &info}, {"Transparent", &info},
-                                  {"WordWrap", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TLabel, TControl, {"Alignment"}, {"AutoSize"}, {"Caption"}, {"Color"},
+                              toolkit::fontProperty(), {"ParentFont"}, {"Transparent"}, {"WordWrap"})
 
 void TLabel::SetCaption(const std::string& caption)
 {
-    if (caption == caption_)
+    if (!toolkit::assignChanged(caption_, caption))
         return;
-    caption_ = caption;
     Peer().ContentChanged();
     AdjustBounds();
 }
 
 void TLabel::SetAutoSize(bool autoSize)
 {
-    if (autoSize == autoSize_)
-        return;
-    autoSize_ = autoSize;
-    AdjustBounds();
+    if (toolkit::assignChanged(autoSize_, autoSize))
+        AdjustBounds();
 }
 
 void TLabel::FontChanged()

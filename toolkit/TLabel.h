@@ -10,8 +10,7 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* AOwner);
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);

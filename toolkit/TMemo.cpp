@@ -7,35 +7,17 @@ TMemo::TMemo(TComponent* AOwner) : TControl(AOwner)
     FontChanged();
 }
 
-const TClassInfo& TMemo::StaticClassInfo()
-{
-    static const TClassInfo info{"TMemo",
-                                 &TControl::StaticClassInfo(),
-                                 {{"Alignment", &info},
-                                  {"Color", &info},
-                                  toolkit::fontProperty(&info),
-                                  {"Lines", &info},
-                                  {"ParentFont", &info},
-                                  {"ReadOnly", &info},
-                                  {"ScrollBars", &info},
-                                  {"TabOrder", &info},
-                                  {"WantTabs", &info},
-                                  {"WordWrap", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TMemo, TControl, {"Alignment"}, {"Color"}, toolkit::fontProperty(), {"Lines"},
+                              {"ParentFont"}, {"ReadOnly"}, {"ScrollBars"}, {"TabOrder"}, {"WantTabs"}, {"WordWrap"})
 
 void TMemo::SetLines(const std::vector<std::string>& lines)
 {
-    if (lines == lines_)
-        return;
-    lines_ = lines;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(lines_, lines))
+        Peer().ContentChanged();
 }
 
 void TMemo::SetWantTabs(bool wantTabs)
 {
-    if (wantTabs == wantTabs_)
-        return;
-    wantTabs_ = wantTabs;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(wantTabs_, wantTabs))
+        Peer().ContentChanged();
 }

@@ -10,8 +10,7 @@ class TMemo : public TControl {
 public:
     explicit TMemo(TComponent* AOwner);
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     // The text's lines; text without a line break is one line.
     const std::vector<std::string>& Lines() const { return lines_; }

@@ -7,20 +7,11 @@ TPanel::TPanel(TComponent* AOwner) : TControl(AOwner)
     FontChanged();
 }
 
-const TClassInfo& TPanel::StaticClassInfo()
-{
-    static const TClassInfo info{"TPanel",
-                                 &TControl::StaticClassInfo(),
-                                 {{"Alignment", &info}, {"BevelInner", &info}, {"BevelOuter", &info},
-                                  {"Caption", &info}, {"Color", &info}, toolkit::fontProperty(&info),
-                                  {"ParentFont", &info}, {"TabOrder", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TPanel, TControl, {"Alignment"}, {"BevelInner"}, {"BevelOuter"}, {"Caption"}, {"Color"},
+                              toolkit::fontProperty(), {"ParentFont"}, {"TabOrder"})
 
 void TPanel::SetCaption(const std::string& caption)
 {
-    if (caption == caption_)
-        return;
-    caption_ = caption;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(caption_, caption))
+        Peer().ContentChanged();
 }

@@ -9,8 +9,7 @@ class TPanel : public TControl {
 public:
     explicit TPanel(TComponent* AOwner);
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);

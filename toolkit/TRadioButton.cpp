@@ -6,27 +6,17 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TControl(AOwner)
     FontChanged();
 }
 
-const TClassInfo& TRadioButton::StaticClassInfo()
-{
-    static const TClassInfo info{"TRadioButton",
-                                 &TControl::StaticClassInfo(),
-                                 {{"Alignment", &info}, {"Caption", &info}, {"Checked", &info}, {"Color", &info},
-                                  toolkit::fontProperty(&info), {"ParentFont", &info}, {"TabOrder", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TRadioButton, TControl, {"Alignment"}, {"Caption"}, {"Checked"}, {"Color"},
+                              toolkit::fontProperty(), {"ParentFont"}, {"TabOrder"})
 
 void TRadioButton::SetCaption(const std::string& caption)
 {
-    if (caption == caption_)
-        return;
-    caption_ = caption;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(caption_, caption))
+        Peer().ContentChanged();
 }
 
 void TRadioButton::SetChecked(bool checked)
 {
-    if (checked == checked_)
-        return;
-    checked_ = checked;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(checked_, checked))
+        Peer().ContentChanged();
 }

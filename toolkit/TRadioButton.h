@@ -9,8 +9,7 @@ class TRadioButton : public TControl {
 public:
     explicit TRadioButton(TComponent* AOwner);
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);

@@ -4,19 +4,12 @@
 
 TShape::TShape(TComponent* AOwner) : TControl(AOwner) { SetPeer(toolkit::createPeer(*this)); }
 
-const TClassInfo& TShape::StaticClassInfo()
-{
-    static const TClassInfo info{
-        "TShape", &TControl::StaticClassInfo(), {{"Brush", &info}, {"Pen", &info}, {"Shape", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TShape, TControl, {"Brush"}, {"Pen"}, {"Shape"})
 
 void TShape::SetShape(TShapeType shape)
 {
-    if (shape == shape_)
-        return;
-    shape_ = shape;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(shape_, shape))
+        Peer().ContentChanged();
 }
 
 void TShape::SetBrush(TColor color, TBrushStyle style)

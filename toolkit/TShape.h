@@ -8,8 +8,7 @@ class TShape : public TControl {
 public:
     explicit TShape(TComponent* AOwner);
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     TShapeType Shape() const { return shape_; }
     void SetShape(TShapeType shape);

@@ -2,26 +2,16 @@
 
 #include "toolkit/TScreen.h"
 
-namespace {
-
-TObject* getPanels(const TObject& o) { return &const_cast<TStatusBar&>(static_cast<const TStatusBar&>(o)).Panels(); }
-
-}  // namespace
-
 void TStatusPanel::SetWidth(int width)
 {
-    if (width == width_)
-        return;
-    width_ = width;
-    Changed();
+    if (toolkit::assignChanged(width_, width))
+        Changed();
 }
 
 void TStatusPanel::SetText(const std::string& text)
 {
-    if (text == text_)
-        return;
-    text_ = text;
-    Changed();
+    if (toolkit::assignChanged(text_, text))
+        Changed();
 }
 
 // The peer only reads the bar when it paints, long after construction.
@@ -35,38 +25,26 @@ TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner)
     FontChanged();
 }
 
-const TClassInfo& TStatusBar::StaticClassInfo()
-{
-    static const TClassInfo info{"TStatusBar",
-                                 &TControl::StaticClassInfo(),
-                                 {{"AutoHint", &info}, {"Color", &info}, toolkit::fontProperty(&info),
-                                  {"Panels", &info, nullptr, nullptr, getPanels}, {"ParentFont", &info},
-                                  {"SimplePanel", &info}, {"SimpleText", &info}, {"SizeGrip", &info},
-                                  {"UseSystemFont", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TStatusBar, TControl, {"AutoHint"}, {"Color"}, toolkit::fontProperty(),
+                              TOOLKIT_OBJECT_PROPERTY(TStatusBar, TStatusPanels, Panels), {"ParentFont"},
+                              {"SimplePanel"}, {"SimpleText"}, {"SizeGrip"}, {"UseSystemFont"})
 
 void TStatusBar::SetSimplePanel(bool simple)
 {
-    if (simple == simplePanel_)
-        return;
-    simplePanel_ = simple;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(simplePanel_, simple))
+        Peer().ContentChanged();
 }
 
 void TStatusBar::SetSizeGrip(bool sizeGrip)
 {
-    if (sizeGrip == sizeGrip_)
-        return;
-    sizeGrip_ = sizeGrip;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(sizeGrip_, sizeGrip))
+        Peer().ContentChanged();
 }
 
 void TStatusBar::SetUseSystemFont(bool useSystemFont)
 {
-    if (useSystemFont == useSystemFont_)
+    if (!toolkit::assignChanged(useSystemFont_, useSystemFont))
         return;
-    useSystemFont_ = useSystemFont;
     if (useSystemFont_)
         Font().Assign(Screen().StatusBarFont());
 }

@@ -34,8 +34,7 @@ class TStatusBar : public TControl {
 public:
     explicit TStatusBar(TComponent* AOwner);
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     TStatusPanels& Panels() { return panels_; }
     const TStatusPanels& Panels() const { return panels_; }

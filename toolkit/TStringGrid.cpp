@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-int getDefaultColWidth(const TObject& o) { return static_cast<const TStringGrid&>(o).DefaultColWidth(); }
-void setDefaultColWidth(TObject& o, int v) { static_cast<TStringGrid&>(o).SetDefaultColWidth(v); }
-int getDefaultRowHeight(const TObject& o) { return static_cast<const TStringGrid&>(o).DefaultRowHeight(); }
-void setDefaultRowHeight(TObject& o, int v) { static_cast<TStringGrid&>(o).SetDefaultRowHeight(v); }
-
-}  // namespace
-
 TStringGrid::TStringGrid(TComponent* AOwner) : TControl(AOwner)
 {
     SetPeer(toolkit::createPeer(*this));
@@ -19,24 +10,11 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TControl(AOwner)
     FontChanged();
 }
 
-const TClassInfo& TStringGrid::StaticClassInfo()
-{
-    static const TClassInfo info{"TStringGrid",
-                                 &TControl::StaticClassInfo(),
-                                 {{"ColCount", &info},
-                                  {"Color", &info},
-                                  {"DefaultColWidth", &info, getDefaultColWidth, setDefaultColWidth},
-                                  {"DefaultRowHeight", &info, getDefaultRowHeight, setDefaultRowHeight},
-                                  {"FixedCols", &info},
-                                  {"FixedRows", &info},
-                                  toolkit::fontProperty(&info),
-                                  {"Options", &info},
-                                  {"ParentFont", &info},
-                                  {"RowCount", &info},
-                                  {"ScrollBars", &info},
-                                  {"TabOrder", &info}}};
-    return info;
-}
+TOOLKIT_CLASS_INFO_DEFINITION(TStringGrid, TControl, {"ColCount"}, {"Color"},
+                              TOOLKIT_ORD_PROPERTY(TStringGrid, DefaultColWidth),
+                              TOOLKIT_ORD_PROPERTY(TStringGrid, DefaultRowHeight), {"FixedCols"}, {"FixedRows"},
+                              toolkit::fontProperty(), {"Options"}, {"ParentFont"}, {"RowCount"}, {"ScrollBars"},
+                              {"TabOrder"})
 
 void TStringGrid::SetColCount(int count)
 {
@@ -58,18 +36,14 @@ void TStringGrid::SetRowCount(int count)
 
 void TStringGrid::SetFixedCols(int count)
 {
-    if (count == fixedCols_)
-        return;
-    fixedCols_ = count;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(fixedCols_, count))
+        Peer().ContentChanged();
 }
 
 void TStringGrid::SetFixedRows(int count)
 {
-    if (count == fixedRows_)
-        return;
-    fixedRows_ = count;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(fixedRows_, count))
+        Peer().ContentChanged();
 }
 
 void TStringGrid::SetDefaultColWidth(int width)
@@ -106,8 +80,6 @@ int TStringGrid::RowHeights(int row) const
 
 void TStringGrid::SetScrollBars(TScrollStyle style)
 {
-    if (style == scrollBars_)
-        return;
-    scrollBars_ = style;
-    Peer().ContentChanged();
+    if (toolkit::assignChanged(scrollBars_, style))
+        Peer().ContentChanged();
 }

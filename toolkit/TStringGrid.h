@@ -11,8 +11,7 @@ class TStringGrid : public TControl {
 public:
     explicit TStringGrid(TComponent* AOwner);
 
-    static const TClassInfo& StaticClassInfo();
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+    TOOLKIT_CLASS_INFO
 
     int ColCount() const { return static_cast<int>(colWidths_.size()); }
     void SetColCount(int count);
