@@ -70,11 +70,11 @@ void BM_GeneratedWindowPass(benchmark::State& state)
                                .Font = {"MS Sans Serif", -19}};
     for (int i = 0; i < count; ++i) {
         definition.Components.push_back(TButtonDefinition{
-            .Name = "Button" + std::to_string(i + 1),
-            .Bounds = {8 + (i % 40) * 19, 8 + (i / 40) * 22, 17, 20},
+            .Control = {.Name = "Button" + std::to_string(i + 1),
+                        .Bounds = {8 + (i % 40) * 19, 8 + (i / 40) * 22, 17, 20},
+                        .Font = TFontDefinition{"MS Sans Serif", -11},
+                        .TabOrder = i},
             .Caption = "B",
-            .Font = TFontDefinition{"MS Sans Serif", -11},
-            .TabOrder = i,
             .OnClick = ""});
     }
     TForm form(nullptr);

@@ -32,11 +32,6 @@ TNotifyEvent toolkit::findHandler(const TForm::THandlerTable& handlers, const st
 
 namespace {
 
-void setBounds(TControl& control, const TBoundsDefinition& bounds)
-{
-    control.SetBounds(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
-}
-
 // A font in the definition is the control's own even when it equals the
 // form's, as a stored ParentFont of False says.
 void setOwnFont(TControl& control, const std::optional<TFontDefinition>& font)
@@ -52,80 +47,58 @@ class ComponentLoader {
 public:
     ComponentLoader(TForm& form, const TForm::THandlerTable& handlers) : form_(form), handlers_(handlers) {}
 
-    template <typename Control>
-    Control& place(const std::string& name)
+    // Makes the control and gives it what every control's definition holds.
+    // prepare runs before the bounds are set, for a control that would
+    // otherwise change them itself (one that sizes itself, or is aligned).
+    template <typename Control, typename Prepare>
+    Control& place(const TControlDefinition& d, Prepare prepare)
     {
         auto* control = new Control(&form_);
-        control->SetName(name);
+        control->SetName(d.Name);
         control->SetParent(&form_);
+        prepare(*control);
+        control->SetBounds(d.Bounds.Left, d.Bounds.Top, d.Bounds.Width, d.Bounds.Height);
+        setOwnFont(*control, d.Font);
+        control->SetTabOrder(d.TabOrder);
         return *control;
+    }
+    template <typename Control>
+    Control& place(const TControlDefinition& d)
+    {
+        return place<Control>(d, [](Control&) {});
     }
 
     void operator()(const TLabelDefinition& d)
     {
-        auto& label = place<TLabel>(d.Name);
-        label.SetAutoSize(false);
-        setBounds(label, d.Bounds);
-        setOwnFont(label, d.Font);
+        auto& label = place<TLabel>(d.Control, [](TLabel& l) { l.SetAutoSize(false); });
         label.SetCaption(d.Caption);
         label.SetAutoSize(d.AutoSize);
     }
     void operator()(const TShapeDefinition& d)
     {
-        auto& shape = place<TShape>(d.Name);
-        setBounds(shape, d.Bounds);
+        auto& shape = place<TShape>(d.Control);
         shape.SetShape(d.Shape);
         shape.SetBrush(d.BrushColor, d.BrushStyle);
         shape.SetPen(d.PenColor, d.PenWidth, d.PenStyle);
     }
     void operator()(const TButtonDefinition& d)
     {
-        auto& button = place<TButton>(d.Name);
-        setBounds(button, d.Bounds);
-        setOwnFont(button, d.Font);
+        auto& button = place<TButton>(d.Control);
         button.SetCaption(d.Caption);
-        button.SetTabOrder(d.TabOrder);
         button.OnClick = findHandler(handlers_, d.OnClick);
     }
-    void operator()(const TMemoDefinition& d)
-    {
-        auto& memo = place<TMemo>(d.Name);
-        setBounds(memo, d.Bounds);
-        setOwnFont(memo, d.Font);
-        memo.SetLines(d.Lines);
-        memo.SetTabOrder(d.TabOrder);
-    }
+    void operator()(const TMemoDefinition& d) { place<TMemo>(d.Control).SetLines(d.Lines); }
     void operator()(const TEditDefinition& d)
     {
-        auto& edit = place<TEdit>(d.Name);
-        edit.SetAutoSize(false);
-        setBounds(edit, d.Bounds);
-        setOwnFont(edit, d.Font);
+        auto& edit = place<TEdit>(d.Control, [](TEdit& e) { e.SetAutoSize(false); });
         edit.SetText(d.Text);
-        edit.SetTabOrder(d.TabOrder);
         edit.SetAutoSize(d.AutoSize);
     }
-    void operator()(const TRadioButtonDefinition& d)
-    {
-        auto& radio = place<TRadioButton>(d.Name);
-        setBounds(radio, d.Bounds);
-        setOwnFont(radio, d.Font);
-        radio.SetCaption(d.Caption);
-        radio.SetTabOrder(d.TabOrder);
-    }
-    void operator()(const TPanelDefinition& d)
-    {
-        auto& panel = place<TPanel>(d.Name);
-        setBounds(panel, d.Bounds);
-        setOwnFont(panel, d.Font);
-        panel.SetCaption(d.Caption);
-        panel.SetTabOrder(d.TabOrder);
-    }
+    void operator()(const TRadioButtonDefinition& d) { place<TRadioButton>(d.Control).SetCaption(d.Caption); }
+    void operator()(const TPanelDefinition& d) { place<TPanel>(d.Control).SetCaption(d.Caption); }
     void operator()(const TStatusBarDefinition& d)
     {
-        auto& bar = place<TStatusBar>(d.Name);
-        bar.SetAlign(TAlign::alNone);
-        setBounds(bar, d.Bounds);
+        auto& bar = place<TStatusBar>(d.Control, [](TStatusBar& b) { b.SetAlign(TAlign::alNone); });
         for (const auto& panel : d.Panels) {
             TStatusPanel* item = bar.Panels().Add();
             item->SetText(panel.Text);
@@ -138,9 +111,7 @@ public:
     }
     void operator()(const TDBGridDefinition& d)
     {
-        auto& grid = place<TDBGrid>(d.Name);
-        setBounds(grid, d.Bounds);
-        setOwnFont(grid, d.Font);
+        auto& grid = place<TDBGrid>(d.Control);
         if (d.TitleFont)
             grid.TitleFont().Assign(fontFrom(*d.TitleFont));
         grid.SetDefaultColWidth(d.DefaultColWidth);
@@ -154,13 +125,10 @@ public:
             item->SetVisible(column.Visible);
         }
         grid.SetDataSource(d.DataSource);
-        grid.SetTabOrder(d.TabOrder);
     }
     void operator()(const TStringGridDefinition& d)
     {
-        auto& grid = place<TStringGrid>(d.Name);
-        setBounds(grid, d.Bounds);
-        setOwnFont(grid, d.Font);
+        auto& grid = place<TStringGrid>(d.Control);
         grid.SetColCount(d.ColCount);
         grid.SetRowCount(d.RowCount);
         grid.SetFixedCols(d.FixedCols);
@@ -170,7 +138,6 @@ public:
         for (std::size_t column = 0; column < d.ColWidths.size(); ++column)
             grid.SetColWidths(static_cast<int>(column), d.ColWidths[column]);
         grid.SetScrollBars(d.ScrollBars);
-        grid.SetTabOrder(d.TabOrder);
     }
     void operator()(const TDataSourceDefinition& d)
     {

@@ -23,17 +23,24 @@ struct TBoundsDefinition {
     int Left, Top, Width, Height;
 };
 
-struct TLabelDefinition {
+// What every control's definition gives it: its name, its place on the form,
+// a font of its own (none: ParentFont) and its place in the tab order (-1:
+// none given).
+struct TControlDefinition {
     std::string Name{};
     TBoundsDefinition Bounds{};
+    std::optional<TFontDefinition> Font{};
+    int TabOrder = -1;
+};
+
+struct TLabelDefinition {
+    TControlDefinition Control{};
     std::string Caption{};
-    std::optional<TFontDefinition> Font;  // none: ParentFont
     bool AutoSize = true;
 };
 
 struct TShapeDefinition {
-    std::string Name{};
-    TBoundsDefinition Bounds{};
+    TControlDefinition Control{};
     TShapeType Shape = TShapeType::stRectangle;
     TColor BrushColor = clWhite;
     TBrushStyle BrushStyle = TBrushStyle::bsSolid;
@@ -43,45 +50,30 @@ struct TShapeDefinition {
 };
 
 struct TButtonDefinition {
-    std::string Name{};
-    TBoundsDefinition Bounds{};
+    TControlDefinition Control{};
     std::string Caption{};
-    std::optional<TFontDefinition> Font{};
-    int TabOrder = -1;
     std::string OnClick;  // a handler's name; empty for none
 };
 
 struct TMemoDefinition {
-    std::string Name{};
-    TBoundsDefinition Bounds{};
+    TControlDefinition Control{};
     std::vector<std::string> Lines{};
-    std::optional<TFontDefinition> Font{};
-    int TabOrder = -1;
 };
 
 struct TEditDefinition {
-    std::string Name{};
-    TBoundsDefinition Bounds{};
+    TControlDefinition Control{};
     std::string Text{};
-    std::optional<TFontDefinition> Font{};
-    int TabOrder = -1;
     bool AutoSize = true;
 };
 
 struct TRadioButtonDefinition {
-    std::string Name{};
-    TBoundsDefinition Bounds{};
+    TControlDefinition Control{};
     std::string Caption{};
-    std::optional<TFontDefinition> Font{};
-    int TabOrder = -1;
 };
 
 struct TPanelDefinition {
-    std::string Name{};
-    TBoundsDefinition Bounds{};
+    TControlDefinition Control{};
     std::string Caption{};
-    std::optional<TFontDefinition> Font{};
-    int TabOrder = -1;
 };
 
 struct TStatusPanelDefinition {
@@ -90,8 +82,7 @@ struct TStatusPanelDefinition {
 };
 
 struct TStatusBarDefinition {
-    std::string Name{};
-    TBoundsDefinition Bounds{};
+    TControlDefinition Control{};
     std::vector<TStatusPanelDefinition> Panels{};
     bool SimplePanel = false;
     TAlign Align = TAlign::alBottom;
@@ -109,21 +100,15 @@ struct TColumnDefinition {
 };
 
 struct TDBGridDefinition {
-    std::string Name{};
-    TBoundsDefinition Bounds{};
-    std::optional<TFontDefinition> Font{};
+    TControlDefinition Control{};
     std::optional<TFontDefinition> TitleFont{};
     std::vector<TColumnDefinition> Columns{};
     std::string DataSource;  // a component's name; empty for none
-    int TabOrder = -1;
     int DefaultColWidth = 64;
 };
 
 struct TStringGridDefinition {
-    std::string Name{};
-    TBoundsDefinition Bounds{};
-    std::optional<TFontDefinition> Font{};
-    int TabOrder = -1;
+    TControlDefinition Control{};
     int ColCount = 5;
     int RowCount = 5;
     int FixedCols = 1;
