@@ -2,20 +2,14 @@
 
 #include "toolkit/Dispatch.h"
 
-TButton::TButton(TComponent* AOwner) : TControl(AOwner)
+TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner)
 {
     SetPeer(toolkit::createPeer(*this));
     FontChanged();
 }
 
-TOOLKIT_CLASS_INFO_DEFINITION(TButton, TControl, {"Cancel"}, {"Caption"}, {"Default"}, toolkit::fontProperty(),
+TOOLKIT_CLASS_INFO_DEFINITION(TButton, TButtonControl, {"Cancel"}, {"Caption"}, {"Default"}, toolkit::fontProperty(),
                               {"ModalResult"}, {"OnClick"}, {"ParentFont"}, {"TabOrder"}, {"TabStop"})
-
-void TButton::SetCaption(const std::string& caption)
-{
-    if (toolkit::assignChanged(caption_, caption))
-        Peer().ContentChanged();
-}
 
 void TButton::Click()
 {

@@ -1,22 +1,14 @@
 #pragma once
 
-#include "toolkit/TControl.h"
-
-#include <string>
+#include "toolkit/TButtonControl.h"
 
 // An option button with its caption.
-class TRadioButton : public TControl {
+class TRadioButton : public TButtonControl {
 public:
     explicit TRadioButton(TComponent* AOwner);
 
     TOOLKIT_CLASS_INFO
 
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(const std::string& caption);
-    bool Checked() const { return checked_; }
-    void SetChecked(bool checked);
-
-private:
-    std::string caption_;
-    bool checked_ = false;
+    using TButtonControl::Checked;
+    using TButtonControl::SetChecked;
 };
