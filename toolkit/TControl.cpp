@@ -156,4 +156,3 @@ void TControl::ChangeScale(int m, int d)
         ScaleFontSize(font_, m, d);
 }
 
-void TControl::SetFontPixelsPerInch(int ppi) { font_.SetPixelsPerInch(ppi); }

@@ -61,9 +61,6 @@ public:
     // Fits a control that sizes itself to its content; others do nothing.
     virtual void AdjustSize() {}
 
-    // Sets the pixels-per-inch of every font the control carries.
-    virtual void SetFontPixelsPerInch(int ppi);
-
     // The platform's window that shows the control (toolkit use).
     toolkit::ControlPeer& Peer() const { return *peer_; }
 

@@ -54,14 +54,4 @@ void TDBGrid::SetDefaultColWidth(int width)
         ColumnsChanged();
 }
 
-void TDBGrid::SetFontPixelsPerInch(int ppi)
-{
-    TControl::SetFontPixelsPerInch(ppi);
-    titleFont_.SetPixelsPerInch(ppi);
-    for (int i = 0; i < columns_.Count(); ++i) {
-        columns_[i]->Font().SetPixelsPerInch(ppi);
-        columns_[i]->Title().Font().SetPixelsPerInch(ppi);
-    }
-}
-
 void TDBGrid::ColumnsChanged() { Peer().ContentChanged(); }

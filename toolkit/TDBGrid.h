@@ -85,8 +85,6 @@ public:
     const std::string& DataSource() const { return dataSource_; }
     void SetDataSource(const std::string& name) { dataSource_ = name; }
 
-    void SetFontPixelsPerInch(int ppi) override;
-
     // The width of the indicator column, as the class library draws it.
     static constexpr int kIndicatorWidth = 11;
 

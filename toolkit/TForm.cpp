@@ -103,9 +103,6 @@ void TForm::FitToScreen(int designPixelsPerInch, int designTextHeight)
     if (screenPixelsPerInch != designPixelsPerInch)
         Font().SetHeight(MulDiv(Font().Height(), screenPixelsPerInch, designPixelsPerInch));
     SetPixelsPerInch(screenPixelsPerInch);
-    SetFontPixelsPerInch(screenPixelsPerInch);
-    for (TControl* control : Controls())
-        control->SetFontPixelsPerInch(screenPixelsPerInch);
 
     const int measured = Screen().TextHeight(Font());
     if (measured != designTextHeight) {
