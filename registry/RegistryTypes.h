@@ -116,8 +116,11 @@ enum class Disposition : std::uint32_t {
     OpenedExistingKey = 2,
 };
 
-// What a key-info query reports. Lengths are in bytes of the names as stored,
-// without a terminator; maxValueLen is the largest value's data size.
+// What a key-info query reports. Name lengths are in characters (UTF-16 code
+// units, as utf16Length counts them, and as the platform reports them),
+// without a terminator; a buffer for a narrow name needs up to
+// kMaxNarrowBytesPerCharacter bytes for each. maxValueLen is the largest
+// value's data size in bytes.
 struct KeyInfo {
     std::uint32_t subKeys = 0;
     std::uint32_t maxSubKeyLen = 0;
