@@ -9,9 +9,10 @@ namespace reg {
 // caller that needs the batch asks begun(). Only a batch that began is ended.
 //
 // Ending one that wrote is its commit, and a commit can fail: a scope that
-// writes ends with finish() and reports what it answers. The destructor ends
-// a batch that finish() did not, for a scope left early or one that only
-// read, and has no one to tell when that fails.
+// writes ends with finish() and reports what it answers, or takes its changes
+// back with abandon(). The destructor ends a batch that neither did, for a
+// scope left early or one that only read, and has no one to tell when that
+// fails.
 class BatchScope {
 public:
     BatchScope(Service& service, BatchMode mode)
@@ -34,6 +35,16 @@ public:
             return Result::Success;
         active_ = false;
         return service_.endBatch();
+    }
+    // Ends the batch now and takes back what its calls changed, answering
+    // what the service's abandonBatch does: NotSupported from a store whose
+    // calls stand as they were made. Success when there was no batch to end.
+    [[nodiscard]] Result abandon()
+    {
+        if (!active_)
+            return Result::Success;
+        active_ = false;
+        return service_.abandonBatch();
     }
 
 private:

@@ -13,6 +13,8 @@ Result Service::beginBatch(BatchMode) { return Result::Success; }
 
 Result Service::endBatch() { return Result::Success; }
 
+Result Service::abandonBatch() { return Result::NotSupported; }
+
 void Service::limitWaits(std::optional<std::chrono::steady_clock::time_point>) {}
 
 namespace {

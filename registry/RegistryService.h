@@ -90,16 +90,30 @@ public:
     // AccessDenied without kQueryValue.
     virtual Result queryInfoKey(Key key, KeyInfo* info) = 0;
 
-    // Groups the calls up to the matching endBatch: they see one state of the
-    // store, and what they change becomes visible to other processes together,
-    // at endBatch. Batches nest; only the outermost counts. Call endBatch only
-    // after a beginBatch that succeeded. A store that cannot give the promise
-    // (the system registry) answers Success and groups nothing.
+    // Groups the calls up to the matching endBatch or abandonBatch: they see
+    // one state of the store, and what they change becomes visible to other
+    // processes together, at endBatch. Batches nest as SQLite's savepoints do:
+    // only the outermost counts for the store's lock and its commit, and one
+    // inside it ends into it. Call endBatch or abandonBatch only after a
+    // beginBatch that succeeded. A store that cannot give the promise (the
+    // system registry) answers Success and groups nothing.
     virtual Result beginBatch(BatchMode mode);
     // Ends a batch. A failure here means the batch's changes were discarded;
     // a writing batch in which a call met a damaged store is discarded so,
     // with BadDatabase.
     virtual Result endBatch();
+    // Ends a batch and takes back what its calls changed. On Success the next
+    // call sees the store as it was at the matching beginBatch; inside another
+    // batch only this one's calls are taken back, and the outer batch goes on
+    // and may still commit. Open handles stay open and reach their keys as the
+    // store now has them: one on a key the batch made answers KeyDeleted, one
+    // on a key it deleted reaches that key again. NotSupported from a store
+    // whose every call is final (the system registry): the batch ends all the
+    // same, and its calls stand. Such a store says so for an empty batch too,
+    // so a caller that must not leave half its changes behind can ask before
+    // its first change. Any other failure is the store's own, met while it took
+    // the calls back.
+    virtual Result abandonBatch();
 
     // Until `until`, no call waits past it for a lock another process holds:
     // it answers Busy instead. nullopt goes back to each call's own limit. A

@@ -10,6 +10,7 @@ std::string describe(Result result)
     case Result::AccessDenied: return "access denied";
     case Result::InvalidHandle: return "the key handle is not open";
     case Result::NotEnoughMemory: return "not enough memory";
+    case Result::NotSupported: return "not supported by this registry";
     case Result::InvalidParameter: return "invalid parameter";
     case Result::BadPathname: return "bad key path";
     case Result::Busy: return "the registry is in use by another program";

@@ -19,6 +19,7 @@ enum class Result : std::int32_t {
     AccessDenied = 5,        // the handle lacks the right, or the key cannot be deleted
     InvalidHandle = 6,       // the handle is not open
     NotEnoughMemory = 8,     // an allocation failed
+    NotSupported = 50,       // the store cannot do what was asked of it (take back a batch)
     InvalidParameter = 87,   // an argument is malformed (a name too long, a missing pointer)
     BadPathname = 161,       // the path is not a relative key path
     Busy = 170,              // another process holds the store's lock beyond the wait limit

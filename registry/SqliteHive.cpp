@@ -174,6 +174,9 @@ public:
         std::size_t depth;
         Cursor subkeys;
         Cursor values;
+        // Its key was not there once a batch was abandoned, as one the batch
+        // made is not: the next key made may be given that id.
+        bool gone = false;
     };
 
     // Within a reading batch nothing but this connection's own calls can
@@ -635,6 +638,7 @@ Result SqliteHive::Impl::resolve(Key key, Access needed, std::int64_t& id)
 Result SqliteHive::Impl::resolveHandle(Key key, Access needed, std::int64_t& id)
 {
     Access access = kAllAccess;
+    bool gone = false;
     if (key == Key::CurrentUser) {
         id = kRootId;
     } else {
@@ -643,10 +647,11 @@ Result SqliteHive::Impl::resolveHandle(Key key, Access needed, std::int64_t& id)
             return Result::InvalidHandle;
         id = found->second.id;
         access = found->second.access;
+        gone = found->second.gone;
     }
     if ((needed & access) != needed)
         return Result::AccessDenied;
-    return Result::Success;
+    return gone ? Result::KeyDeleted : Result::Success;
 }
 
 Result SqliteHive::Impl::findChild(std::int64_t parent, std::string_view name, std::int64_t& child)
@@ -1089,6 +1094,13 @@ Result SqliteHive::beginBatch(BatchMode mode)
         }
         impl_->readingBatch = work == Work::Reading;
         impl_->batchMetDamage = false;
+    } else {
+        // A savepoint in the outer batch's transaction, for abandoning this
+        // one to roll back to. It shares its name with each call's own:
+        // savepoints of one name stack, RELEASE and ROLLBACK TO reach the
+        // newest, and between calls that is this batch's.
+        if (const Result saved = impl_->run(Savepoint, Work::Writing); saved != Result::Success)
+            return saved;
     }
     ++impl_->batchDepth;
     return Result::Success;
@@ -1102,8 +1114,10 @@ void SqliteHive::limitWaits(std::optional<std::chrono::steady_clock::time_point>
 Result SqliteHive::endBatch()
 {
     assert(impl_->batchDepth > 0);
-    if (impl_->batchDepth == 0 || --impl_->batchDepth > 0)
+    if (impl_->batchDepth == 0)
         return Result::Success;
+    if (--impl_->batchDepth > 0)
+        return impl_->run(Release, Work::Writing);
     // Whether it commits or is rolled back, the next call sees another state.
     ++impl_->generation;
     if (impl_->batchMetDamage && !impl_->readingBatch) {
@@ -1114,6 +1128,37 @@ Result SqliteHive::endBatch()
     if (committed != Result::Success)
         impl_->run(Rollback, Work::Reading);
     return committed;
+}
+
+Result SqliteHive::abandonBatch()
+{
+    assert(impl_->batchDepth > 0);
+    if (impl_->batchDepth == 0)
+        return Result::Success;
+    // No cursor, kept value or lookup of the batch may outlive what it saw.
+    ++impl_->generation;
+    Result result = Result::Success;
+    if (--impl_->batchDepth > 0) {
+        const Result rolledBack = impl_->run(RollbackToSavepoint, Work::Reading);
+        const Result released = impl_->run(Release, Work::Writing);
+        result = rolledBack != Result::Success ? rolledBack : released;
+    } else {
+        // ROLLBACK ends the transaction even when it fails, leaving its
+        // journal to roll the file back at the next use, and it fails
+        // harmlessly for one SQLite rolled back itself after an error. Either
+        // way nothing of the batch can be committed any more.
+        impl_->run(Rollback, Work::Reading);
+    }
+    // Rolled back, the id sequence would give a key the batch made to the
+    // next key made, which a handle still open on the first must not reach.
+    // A key that cannot be looked up now is taken to be gone: a handle that
+    // answers KeyDeleted is the lesser wrong.
+    for (auto& open : impl_->handles) {
+        Impl::Handle& handle = open.second;
+        if (!handle.gone && impl_->keyAlive(handle.id) != Result::Success)
+            handle.gone = true;
+    }
+    return result;
 }
 
 }  // namespace reg

@@ -74,8 +74,11 @@ public:
     Result enumValue(Key key, std::uint32_t index, char* name, std::uint32_t* nameLen, Type* type,
                      void* data, std::uint32_t* dataSize) override;
     Result queryInfoKey(Key key, KeyInfo* info) override;
+    // A batch is one SQLite transaction, and a batch inside it a savepoint
+    // of it; abandoning one rolls it back.
     Result beginBatch(BatchMode mode) override;
     Result endBatch() override;
+    Result abandonBatch() override;
     void limitWaits(std::optional<std::chrono::steady_clock::time_point> until) override;
 
 private:

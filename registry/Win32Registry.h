@@ -6,7 +6,9 @@ namespace reg {
 
 // The registry service on the system's own registry: every call goes to the
 // matching advapi32 call, and its result code comes back unchanged. Batches
-// group nothing: the system registry gives no such promise.
+// group nothing: the system registry gives no such promise. Nor can one be
+// abandoned: each call is final when it returns, so abandonBatch answers
+// NotSupported and what the batch's calls changed stays.
 class Win32Registry final : public Service {
 public:
     Result createKey(Key parent, std::string_view subKey, Access access, Key* result,

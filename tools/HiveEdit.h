@@ -4,13 +4,10 @@
 // whole imported file, changes everything it was asked to or nothing.
 
 #include "tools/KeyReading.h"
-#include "tools/RegFile.h"
 #include "registry/BatchScope.h"
 #include "registry/RegistryService.h"
 
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace regtool {
 
@@ -22,15 +19,16 @@ std::string keyPathProblem(const std::string& path);
 std::string valueNameProblem(const std::string& name);
 
 // One batch of changes to a service. Other programs see all of them, at
-// commit, or none. The service's batch cannot be abandoned once begun, so
-// each change first notes how to undo itself; after a failure, rollback()
-// undoes them all, last first, and the batch then commits no change.
+// commit, or none: an edit that is not committed abandons its batch, which
+// takes back every change it made. A store that cannot take changes back is
+// not changed at all, so that no failure can leave half an edit behind.
 // Paths are from HKEY_CURRENT_USER; every call raises EditError.
 class HiveEdit {
 public:
-    // Begins the batch, taking the store's write lock.
+    // Begins the batch, taking the store's write lock; raises when the store
+    // cannot begin one or cannot abandon one.
     explicit HiveEdit(reg::Service& service);
-    // Undoes what was neither committed nor rolled back, and ends the batch.
+    // Takes back what was not committed.
     ~HiveEdit();
     HiveEdit(const HiveEdit&) = delete;
     HiveEdit& operator=(const HiveEdit&) = delete;
@@ -50,46 +48,15 @@ public:
     // Ends the batch: the changes are kept, all of them, or, when this
     // raises, none.
     void commit();
-    // Undoes every change made so far. Returns why some could not be undone,
-    // or an empty text when the store is as the edit found it.
-    std::string rollback();
 
 private:
-    // A key with everything beneath it, each key after its parent and before
-    // its next sibling, so that however deep it goes, nothing that walks or
-    // frees it needs a level of the call stack for each of its levels.
-    struct Tree {
-        struct Node {
-            std::string name;  // as stored
-            std::vector<RegValue> values;
-            std::size_t depth;  // levels below the tree's top
-        };
-        std::vector<Node> nodes;
-    };
-    struct Undo {
-        enum class Kind { RemoveKey, RestoreValue, RestoreTree } kind;
-        std::string path;  // RemoveKey: the key; RestoreValue: the value's key; RestoreTree: the parent
-        std::string name;
-        std::optional<RegValue> previous;
-        Tree tree;
-    };
-
     reg::Key open(const std::string& path, reg::Access access);
-    Tree snapshot(reg::Key key, std::string name);
-    void removeTree(reg::Key parent, const Tree& tree);
-    void restoreTree(reg::Key parent, const Tree& tree);
     void closeCurrent();
-    void undo(const Undo& step);
 
     reg::Service& service_;
     reg::BatchScope batch_;
-    std::vector<Undo> journal_;
     reg::Key current_ = reg::Key::Null;
     std::string currentPath_;
-    bool currentIsNew_ = false;
-    // Whether the store took any change of this edit: until it has, the
-    // store is as the edit found it, whatever the journal notes.
-    bool changed_ = false;
 };
 
 }  // namespace regtool

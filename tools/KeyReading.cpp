@@ -95,7 +95,7 @@ std::vector<RegValue> keyValues(reg::Service& service, Key key)
 }
 
 void walkTree(reg::Service& service, Key top, std::size_t maxDepth, const std::function<void(const WalkedKey&)>& visit,
-              const std::function<void()>& tooDeep)
+              const std::function<void()>& tooDeep, const std::function<void(Key, const std::string&)>& leave)
 {
     struct Frame {
         OpenKey owned;  // none for `top`, which the caller holds
@@ -111,6 +111,10 @@ void walkTree(reg::Service& service, Key top, std::size_t maxDepth, const std::f
         Frame& frame = frames.back();
         if (frame.next == frame.children.size()) {
             frames.pop_back();
+            if (leave && !frames.empty()) {
+                const Frame& parent = frames.back();
+                leave(parent.key, parent.children[parent.next - 1]);
+            }
             continue;
         }
         const std::size_t depth = frames.size();

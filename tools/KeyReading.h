@@ -72,7 +72,11 @@ struct WalkedKey {
 // the walk goes no deeper there. A subkey's name that
 // cannot be opened as one key would lead the walk astray, or back to its
 // parent: the store is taken to be damaged. Raises EditError.
+// leave, when there is one, is called for each key beneath `top` once the
+// walk is done with it and everything beneath it and has closed it, with its
+// parent's handle and its name there, so that it may delete the key.
 void walkTree(reg::Service& service, reg::Key top, std::size_t maxDepth,
-              const std::function<void(const WalkedKey&)>& visit, const std::function<void()>& tooDeep);
+              const std::function<void(const WalkedKey&)>& visit, const std::function<void()>& tooDeep,
+              const std::function<void(reg::Key parent, const std::string& name)>& leave = {});
 
 }  // namespace regtool

@@ -322,15 +322,8 @@ private:
     {
         try {
             HiveEdit edit(service_);
-            try {
-                changes(edit);
-                edit.commit();
-            } catch (const EditError& error) {
-                if (const std::string left = edit.rollback(); !left.empty())
-                    throw Failure{"The registry could not be changed: " + std::string(error.what()) +
-                                  ". Undoing the changes before it failed too (" + left + "), so some of them remain."};
-                throw;
-            }
+            changes(edit);
+            edit.commit();
         } catch (const EditError& error) {
             if (error.Result() == Result::FileNotFound)
                 throw Failure{kNotFound};
@@ -660,35 +653,27 @@ private:
             }
         }
         // One edit for the whole file: other programs see all of it or none,
-        // and a change the store still refuses undoes those before it.
+        // and a change the store still refuses takes back those before it.
         int line = 0;
         try {
             HiveEdit edit(service_);
-            try {
-                for (const RegKeyBlock& block : file.Keys) {
-                    line = block.Line;
-                    if (block.Remove) {
-                        edit.deleteTree(block.Path);
-                        continue;
-                    }
-                    edit.useKey(block.Path, true);
-                    for (const RegValue& value : block.Values) {
-                        line = value.Line;
-                        if (value.Remove)
-                            edit.deleteValue(value.Name);
-                        else
-                            edit.setValue(value.Name, value.Type, value.Data);
-                    }
+            for (const RegKeyBlock& block : file.Keys) {
+                line = block.Line;
+                if (block.Remove) {
+                    edit.deleteTree(block.Path);
+                    continue;
                 }
-                line = 0;
-                edit.commit();
-            } catch (const EditError& error) {
-                if (const std::string left = edit.rollback(); !left.empty())
-                    throw Failure{source + (line ? ", line " + std::to_string(line) : "") + ": " + error.what() +
-                                  ". Undoing the lines before it failed too (" + left +
-                                  "), so some of its changes may remain in the registry."};
-                throw;
+                edit.useKey(block.Path, true);
+                for (const RegValue& value : block.Values) {
+                    line = value.Line;
+                    if (value.Remove)
+                        edit.deleteValue(value.Name);
+                    else
+                        edit.setValue(value.Name, value.Type, value.Data);
+                }
             }
+            line = 0;
+            edit.commit();
         } catch (const EditError& error) {
             throw refuse(line, error.what());
         }

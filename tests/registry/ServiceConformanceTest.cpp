@@ -359,6 +359,37 @@ TEST_F(ServiceTest, AHandleToADeletedKeyAnswersKeyDeleted)
     EXPECT_EQ(service().closeKey(stale), Result::InvalidHandle);
 }
 
+// A store either takes an abandoned batch back, or says that it cannot and
+// keeps each call as it was made (the system registry, whose calls are each
+// final), and says so for an empty batch as well. Either way the batch is
+// over, and the next one begins and ends as any.
+TEST_F(ServiceTest, AnAbandonedBatchIsTakenBackOrSaidToStand)
+{
+    const Key key = create("FasTest");
+    set(key, "Top", Type::DWord, {1, 0, 0, 0});
+    ASSERT_EQ(service().beginBatch(reg::BatchMode::Write), Result::Success);
+    const Result empty = service().abandonBatch();
+    ASSERT_TRUE(empty == Result::Success || empty == Result::NotSupported) << reg::describe(empty);
+
+    ASSERT_EQ(service().beginBatch(reg::BatchMode::Write), Result::Success);
+    set(key, "Top", Type::DWord, {2, 0, 0, 0});
+    create("FasTest\\Made");
+    EXPECT_EQ(service().abandonBatch(), empty);
+    const bool stands = empty == Result::NotSupported;
+    EXPECT_EQ(openResult("FasTest\\Made"), stands ? Result::Success : Result::FileNotFound);
+    Bytes top(4);
+    std::uint32_t size = 4;
+    EXPECT_EQ(service().queryValue(key, "Top", nullptr, top.data(), &size), Result::Success);
+    EXPECT_EQ(top, (Bytes{stands ? std::uint8_t{2} : std::uint8_t{1}, 0, 0, 0}));
+
+    ASSERT_EQ(service().beginBatch(reg::BatchMode::Write), Result::Success);
+    set(key, "Top", Type::DWord, {3, 0, 0, 0});
+    EXPECT_EQ(service().endBatch(), Result::Success);
+    size = 4;
+    EXPECT_EQ(service().queryValue(key, "Top", nullptr, top.data(), &size), Result::Success);
+    EXPECT_EQ(top, (Bytes{3, 0, 0, 0}));
+}
+
 TEST_F(ServiceTest, AHandleCanDoOnlyWhatItWasOpenedFor)
 {
     create("FasTest\\Rights");

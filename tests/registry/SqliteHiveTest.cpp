@@ -305,6 +305,105 @@ TEST(SqliteHive, ABatchSeesItsOwnWritesAndTheNextSeesOtherConnections)
     EXPECT_FALSE(reader.OpenKeyReadOnly("FasTest\\Button1"));
 }
 
+// Abandoning a batch takes back every call in it: keys made, values set and
+// deleted, a tree deleted. This hive, another on the file and the file's
+// bytes show the store as it was at the batch's beginning. One inside
+// another batch takes back only its own calls, and the outer batch goes on
+// to commit; inside a reading batch no read gives back what the reads kept
+// of the inner one's writes. A handle on a key the batch made answers
+// KeyDeleted, also once a later key may have taken its id, and one on a key
+// the batch deleted reaches it again. The next batch commits as any does.
+TEST(SqliteHive, AnAbandonedBatchLeavesTheStoreAsItWas)
+{
+    struct Case {
+        const char* what;
+        std::optional<reg::BatchMode> outer;  // the batch it is begun in, if any
+    };
+    const Case cases[] = {
+        {"a batch of its own", std::nullopt},
+        {"a batch inside a writing one", reg::BatchMode::Write},
+        {"a batch inside a reading one", reg::BatchMode::Read},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("registry.db");
+        reg::SqliteHive hive(path);
+        reg::SqliteHive other(path);
+        const auto make = [&](const char* subKey) {
+            Key key = Key::Null;
+            EXPECT_EQ(hive.createKey(Key::CurrentUser, subKey, reg::kAllAccess, &key, nullptr), Result::Success);
+            return key;
+        };
+        const auto set = [&](Key key, const char* name, std::uint32_t value) {
+            EXPECT_EQ(hive.setValue(key, name, reg::Type::DWord, &value, sizeof value), Result::Success) << name;
+        };
+        const auto top = [&](Key keep) {
+            std::uint32_t value = 0;
+            std::uint32_t size = sizeof value;
+            return hive.queryValue(keep, "Top", nullptr, &value, &size) == Result::Success ? value : 0;
+        };
+        const Key keep = make("FasTest\\Keep");
+        set(keep, "Top", 64);
+        set(keep, "Left", 16);
+        const Key deep = make("FasTest\\Gone\\Deep");
+        set(deep, "Width", 32);
+        const std::string committed = listIntegerTree(hive, Key::CurrentUser, "FasTest");
+        if (c.outer) {
+            ASSERT_EQ(hive.beginBatch(*c.outer), Result::Success) << c.what;
+            // What the reading batch keeps of the key, to be read again.
+            EXPECT_EQ(top(keep), 64u) << c.what;
+            if (*c.outer == reg::BatchMode::Write)
+                set(keep, "Outer", 1);
+        }
+        const std::string atBeginning = listIntegerTree(hive, Key::CurrentUser, "FasTest");
+        const std::string bytes = readFile(path);
+
+        ASSERT_EQ(hive.beginBatch(reg::BatchMode::Write), Result::Success) << c.what;
+        Key made = Key::Null;
+        ASSERT_EQ(hive.createKey(Key::CurrentUser, "FasTest\\New", reg::kAllAccess, &made, nullptr), Result::Success);
+        Key sub = Key::Null;
+        ASSERT_EQ(hive.createKey(made, "Sub", reg::kAllAccess, &sub, nullptr), Result::Success);
+        set(sub, "A", 1);
+        hive.closeKey(sub);
+        set(keep, "Top", 99);
+        set(keep, "Added", 5);
+        EXPECT_EQ(hive.deleteValue(keep, "Left"), Result::Success);
+        EXPECT_EQ(hive.deleteKey(Key::CurrentUser, "FasTest\\Gone\\Deep"), Result::Success);
+        EXPECT_EQ(hive.deleteKey(Key::CurrentUser, "FasTest\\Gone"), Result::Success);
+        EXPECT_EQ(top(keep), 99u) << c.what;
+        ASSERT_NE(listIntegerTree(hive, Key::CurrentUser, "FasTest"), atBeginning) << c.what;
+        EXPECT_EQ(hive.abandonBatch(), Result::Success) << c.what;
+
+        EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), atBeginning) << c.what;
+        EXPECT_EQ(top(keep), 64u) << c.what;
+        EXPECT_EQ(listIntegerTree(other, Key::CurrentUser, "FasTest"), committed) << c.what;
+        EXPECT_TRUE(readFile(path) == bytes) << c.what << ": the file changed";
+        reg::KeyInfo info;
+        EXPECT_EQ(hive.queryInfoKey(made, &info), Result::KeyDeleted) << c.what;
+        std::uint32_t width = 0;
+        std::uint32_t size = sizeof width;
+        EXPECT_EQ(hive.queryValue(deep, "Width", nullptr, &width, &size), Result::Success) << c.what;
+        EXPECT_EQ(width, 32u) << c.what;
+        if (c.outer) {
+            ASSERT_EQ(hive.endBatch(), Result::Success) << c.what;
+        }
+        EXPECT_EQ(listIntegerTree(other, Key::CurrentUser, "FasTest"), atBeginning) << c.what;
+
+        // Rolled back, the store would give the next key the id of the key
+        // the batch made first.
+        ASSERT_EQ(hive.beginBatch(reg::BatchMode::Write), Result::Success) << c.what;
+        Key later = Key::Null;
+        ASSERT_EQ(hive.createKey(Key::CurrentUser, "FasTest\\Later", reg::kAllAccess, &later, nullptr),
+                  Result::Success);
+        set(later, "B", 2);
+        ASSERT_EQ(hive.endBatch(), Result::Success) << c.what;
+        EXPECT_EQ(hive.queryValue(made, "B", nullptr, nullptr, &size), Result::KeyDeleted) << c.what;
+        EXPECT_EQ(listIntegerTree(other, Key::CurrentUser, "FasTest\\Later"), "[FasTest\\Later]\nB = 2\n") << c.what;
+        for (const Key key : {keep, deep, made, later})
+            EXPECT_EQ(hive.closeKey(key), Result::Success) << c.what;
+    }
+}
+
 TEST(SqliteHive, AFreedAccessorLeavesNoHandleOpen)
 {
     reg::SqliteHive hive(reg::SqliteHive::kInMemory);
@@ -835,6 +934,8 @@ TEST(SqliteHive, AnEnumerationCountsInTheStoreAsItIsWhenOthersChangeIt)
              EXPECT_EQ(hive.endBatch(), Result::Busy);
          },
          "a", "c"},
+        {"this program's batch that added it is abandoned", true,
+         [&] { EXPECT_EQ(hive.abandonBatch(), Result::Success); }, "a", "c"},
     };
     for (const Case& c : cases) {
         {

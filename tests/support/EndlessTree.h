@@ -61,6 +61,8 @@ public:
         *info = reg::KeyInfo{1, static_cast<std::uint32_t>(child_.size()), 0, 0, 0, 0};
         return reg::Result::Success;
     }
+    // It keeps no change it is asked for, so there is never one to take back.
+    reg::Result abandonBatch() override { return reg::Result::Success; }
 
 private:
     reg::Result open(reg::Key* result)

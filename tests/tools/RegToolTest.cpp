@@ -71,10 +71,11 @@ ToolRun runTool(reg::Service& service, const std::vector<std::string>& args, con
 }
 
 // The hive, except that it refuses to set a value or delete a key named
-// "Refused", as a store that fails halfway through a command would.
+// "Refused", as a store that fails halfway through a command would; made so,
+// it cannot take a batch back either, as a store whose calls are final.
 class RefusingStore final : public reg::Service {
 public:
-    explicit RefusingStore(reg::Service& inner) : inner_(inner) {}
+    explicit RefusingStore(reg::Service& inner, bool takesBack = true) : inner_(inner), takesBack_(takesBack) {}
 
     reg::Result createKey(Key parent, std::string_view subKey, reg::Access access, Key* result,
                           reg::Disposition* disposition) override
@@ -112,10 +113,12 @@ public:
     reg::Result queryInfoKey(Key key, reg::KeyInfo* info) override { return inner_.queryInfoKey(key, info); }
     reg::Result beginBatch(reg::BatchMode mode) override { return inner_.beginBatch(mode); }
     reg::Result endBatch() override { return inner_.endBatch(); }
+    reg::Result abandonBatch() override { return takesBack_ ? inner_.abandonBatch() : Service::abandonBatch(); }
 
 private:
     static bool refused(std::string_view name) { return name == "Refused"; }
     reg::Service& inner_;
+    bool takesBack_;
 };
 
 // Files this process writes may grow to a few kilobytes and no further for
@@ -758,8 +761,8 @@ TEST_F(RegToolTest, ExportRefusesWhatItCouldNotReadBack)
 }
 
 // A store that refuses a change halfway through an import or a command:
-// every change before it is undone, whatever it was, and an import names
-// the line.
+// every change before it is taken back, whatever it was, to the last byte of
+// the hive's file, and an import names the line.
 TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
 {
     put("FasTool\\Keep", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
@@ -784,6 +787,7 @@ TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
     };
     RefusingStore store(hive_.service());
     const std::string before = tree("FasTool");
+    const std::string bytes = readFile(hive_.path());
     for (const Case& c : cases) {
         writeFile(dir_.file("refused.reg"), c.content);
         const ToolRun run = runTool(store, {"import", dir_.file("refused.reg")});
@@ -792,6 +796,7 @@ TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
         EXPECT_NE(run.err.find("the registry file cannot be written. Nothing was imported."), std::string::npos)
             << c.what << ": " << run.err;
         EXPECT_EQ(tree("FasTool"), before) << c.what;
+        EXPECT_TRUE(readFile(hive_.path()) == bytes) << c.what << ": the hive file changed";
     }
     // A command fails the same way: its key or tree is as it was.
     const Case commands[] = {
@@ -810,12 +815,41 @@ TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
         EXPECT_NE(run.err.find("the registry file cannot be written. Nothing was changed."), std::string::npos)
             << run.err;
         EXPECT_EQ(tree("FasTool"), before) << commands[i].what;
+        EXPECT_TRUE(readFile(hive_.path()) == bytes) << commands[i].what << ": the hive file changed";
     }
     // Without the refusal the same changes are made.
     writeFile(dir_.file("sound.reg"), changes);
     ASSERT_EQ(runTool(store, {"import", dir_.file("sound.reg")}).status, 0);
     EXPECT_EQ(tree("FasTool\\Keep"), "[FasTool\\Keep]\nAdded = 1:7800\nTop = 4:63000000\n");
     EXPECT_EQ(tree("FasTool\\Gone"), "[FasTool\\Gone] missing\n");
+}
+
+// A store that could not take back the changes before one it refuses is not
+// changed by any command or import, even one that would succeed: nothing
+// could mend what a failure left half done.
+TEST_F(RegToolTest, AStoreThatCannotTakeChangesBackIsLeftAsItWas)
+{
+    put("FasTool\\Keep", "Top", Type::DWord, bytes("\x40\0\0\0"));
+    writeFile(dir_.file("new.reg"), "REGEDIT4\n\n[HKCU\\FasTool\\New]\n\"A\"=dword:00000001\n");
+    const std::string before = readFile(hive_.path());
+    RefusingStore store(hive_.service(), false);
+    const std::vector<std::vector<std::string>> commands = {
+        {"add", "HKCU\\FasTool\\Keep", "/v", "Top", "/t", "REG_DWORD", "/d", "1", "/f"},
+        {"delete", "HKCU\\FasTool\\Keep", "/v", "Top", "/f"},
+        {"delete", "HKCU\\FasTool", "/f"},
+        {"import", dir_.file("new.reg")},
+    };
+    const std::string why =
+        "this registry cannot take back the changes before one that fails: not supported by this "
+        "registry. Nothing was ";
+    for (const auto& command : commands) {
+        const ToolRun run = runTool(store, command);
+        EXPECT_EQ(run.status, 1) << commandLine(command);
+        EXPECT_EQ(run.err, command[0] == "import" ? "ERROR: " + command[1] + ": " + why + "imported.\n"
+                                                  : "ERROR: The registry could not be changed: " + why + "changed.\n")
+            << commandLine(command);
+        EXPECT_TRUE(readFile(hive_.path()) == before) << commandLine(command) << ": the hive file changed";
+    }
 }
 
 // An export that fails halfway, as on a full disk, leaves the file it was to
