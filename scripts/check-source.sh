@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks what the compiler does not: that includes only point down the
 # layers, that Qt stays inside the toolkit's Qt backend (toolkit/qt/), that
-# the toolkit's behaviour includes no backend, and that no line of code is
-# longer than .clang-format's 120 columns. With --graph it prints, for each
+# the toolkit's behaviour includes no backend, that nothing outside registry/
+# includes the SQLite hive's inside, and that no line of code is longer than
+# .clang-format's 120 columns. With --graph it prints, for each
 # layer, how many of its include lines name each layer.
 #
 # The layers, from the bottom: registry (the store), toolkit (the controls,
@@ -56,6 +57,13 @@ for layer in $layers; do
     done < <(git ls-files "$layer" | grep -E '\.(cpp|h|inc)$')
 done
 
+# The SQLite hive's inside (registry/SqliteHive<Part>.h) is for the hive's
+# own files; everything else, tests included, goes through SqliteHive.h.
+while IFS= read -r inside; do
+    fail "${inside%:*}: the SQLite hive's inside included outside registry/"
+done < <(git ls-files '*.cpp' '*.h' '*.inc' | grep -v '^registry/' |
+    xargs grep -nE '^#include "registry/SqliteHive[A-Z][A-Za-z]*\.h"' || true)
+
 while IFS= read -r long; do
     fail "$long: longer than 120 columns"
 done < <(git ls-files '*.cpp' '*.h' | xargs awk 'length($0) > 120 { print FILENAME ":" FNR }')
@@ -64,4 +72,4 @@ if ((failures > 0)); then
     echo "$failures source check(s) failed" >&2
     exit 1
 fi
-echo "source checks passed: includes point down the layers, Qt stays in toolkit/qt/, lines fit 120 columns"
+echo "source checks passed: includes point down the layers, Qt stays in toolkit/qt/, the hive's inside in registry/, lines fit 120 columns"

@@ -404,6 +404,35 @@ TEST(SqliteHive, AnAbandonedBatchLeavesTheStoreAsItWas)
     }
 }
 
+// A batch whose commit fails is rolled back as an abandoned one is, and a
+// handle on a key it made must not reach the key that takes its id next.
+TEST(SqliteHive, AHandleOnAKeyOfAFailedCommitReachesNoLaterKey)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    reg::SqliteHive other(path);
+    Key base = Key::Null;
+    ASSERT_EQ(hive.createKey(Key::CurrentUser, "FasTest", reg::kAllAccess, &base, nullptr), Result::Success);
+    ASSERT_EQ(hive.beginBatch(reg::BatchMode::Write), Result::Success);
+    Key made = Key::Null;
+    ASSERT_EQ(hive.createKey(base, "Made", reg::kAllAccess, &made, nullptr), Result::Success);
+    {
+        ReadLock reader(path);
+        ASSERT_TRUE(reader.held());
+        hive.limitWaits(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+        EXPECT_EQ(hive.endBatch(), Result::Busy);
+        hive.limitWaits(std::nullopt);
+    }
+    Key later = Key::Null;
+    ASSERT_EQ(hive.createKey(base, "Later", reg::kAllAccess, &later, nullptr), Result::Success);
+    const std::uint32_t value = 7;
+    EXPECT_EQ(hive.setValue(made, "Stray", reg::Type::DWord, &value, sizeof value), Result::KeyDeleted);
+    EXPECT_EQ(listIntegerTree(other, Key::CurrentUser, "FasTest"), "[FasTest]\n[FasTest\\Later]\n");
+    for (const Key key : {base, made, later})
+        EXPECT_EQ(hive.closeKey(key), Result::Success);
+}
+
 TEST(SqliteHive, AFreedAccessorLeavesNoHandleOpen)
 {
     reg::SqliteHive hive(reg::SqliteHive::kInMemory);
