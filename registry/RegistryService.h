@@ -98,9 +98,9 @@ public:
     // beginBatch that succeeded. A store that cannot give the promise (the
     // system registry) answers Success and groups nothing.
     virtual Result beginBatch(BatchMode mode);
-    // Ends a batch. A failure here means the batch's changes were discarded;
-    // a writing batch in which a call met a damaged store is discarded so,
-    // with BadDatabase.
+    // Ends a batch. A failure here means the batch's changes were discarded,
+    // and open handles reach their keys as after abandonBatch; a writing batch
+    // in which a call met a damaged store is discarded so, with BadDatabase.
     virtual Result endBatch();
     // Ends a batch and takes back what its calls changed. On Success the next
     // call sees the store as it was at the matching beginBatch; inside another
