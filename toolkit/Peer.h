@@ -61,6 +61,11 @@ public:
     // What the control shows besides the above (its caption, lines, panels,
     // columns or cells) changed: the peer shows it again from the control.
     virtual void ContentChanged() = 0;
+    // Between these the toolkit changes many controls at once (a size
+    // change's pass): a peer may hold work it would otherwise redo at each
+    // change, and has done it by EndUpdate, before the window repaints.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
 
     // Whether the user can move the focus to it, giving it the focus, and
     // whether it (or a window inside it) has it.

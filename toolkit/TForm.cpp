@@ -175,9 +175,17 @@ void TForm::RunResize()
     do {
         resizePending_ = false;
         resizing_ = true;
+        // The pass changes every control; their peers hold what they would
+        // redo at each change until it is over.
+        for (TControl* control : Controls())
+            control->Peer().BeginUpdate();
         const std::exception_ptr error = OnResize ? toolkit::callHandler([this] { OnResize(this); }) : nullptr;
+        for (TControl* control : Controls())
+            control->Peer().EndUpdate();
         resizing_ = false;
         toolkit::report(error);
     } while (resizePending_);
-    ScheduleScrollRangeUpdate();
+    // Now rather than later: the range follows where the pass put the
+    // controls, and set after the window's frame it repaints the window.
+    UpdateScrollRange();
 }

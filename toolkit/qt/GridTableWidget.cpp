@@ -4,6 +4,8 @@
 #include "toolkit/qt/DevicePixels.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -56,6 +58,65 @@ GridTableWidget::GridTableWidget(int rows, int columns) : QTableWidget(rows, col
     useCrispStyle(verticalHeader());
     for (QAbstractButton* corner : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
         useCrispStyle(corner);
+}
+
+void GridTableWidget::resizeQuietly(QHeaderView& header, const std::function<void()>& resize)
+{
+    {
+        const QSignalBlocker held(header);
+        resize();
+    }
+    // What the table would have repainted for the section, and more: the
+    // whole viewport is painted with the window's frame in any case.
+    viewport()->update();
+}
+
+void GridTableWidget::setColumnWidthAtOnce(int column, int width)
+{
+    resizeQuietly(*horizontalHeader(), [&] { horizontalHeader()->resizeSection(column, width); });
+}
+
+void GridTableWidget::setRowHeightAtOnce(int row, int height)
+{
+    resizeQuietly(*verticalHeader(), [&] { verticalHeader()->resizeSection(row, height); });
+}
+
+void GridTableWidget::setDefaultRowHeightAtOnce(int height)
+{
+    resizeQuietly(*verticalHeader(), [&] { verticalHeader()->setDefaultSectionSize(height); });
+}
+
+void GridTableWidget::release()
+{
+    if (--held_ == 0 && unsettled_)
+        settle();
+}
+
+void GridTableWidget::settle()
+{
+    if (held_ > 0) {
+        unsettled_ = true;
+        return;
+    }
+    unsettled_ = false;
+    // What Qt leaves for later turns of the event loop, for the table and
+    // its parts: queued calls, the scroll bars' and headers' layouts, the
+    // repaints of parts shown again. Done now, they join the coming paint.
+    const auto layOut = [this] {
+        for (const QEvent::Type type : {QEvent::MetaCall, QEvent::LayoutRequest, QEvent::UpdateLater}) {
+            QCoreApplication::sendPostedEvents(this, type);
+            for (QWidget* part : findChildren<QWidget*>())
+                QCoreApplication::sendPostedEvents(part, type);
+        }
+    };
+    layOut();
+    executeDelayedItemsLayout();
+    updateGeometries();
+    // Laying the scroll bars out may resize the viewport, which asks for
+    // the items' layout once more.
+    layOut();
+    executeDelayedItemsLayout();
+    layOut();
 }
 
 void GridTableWidget::paintEvent(QPaintEvent* event)

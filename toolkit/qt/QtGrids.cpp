@@ -39,7 +39,7 @@ public:
     // repaint of the columns to its right.
     void ContentChanged() override
     {
-        QTableWidget* grid = table();
+        GridTableWidget* grid = table();
         if (grid->columnCount() != columns_.Count())
             grid->setColumnCount(columns_.Count());
         for (int i = 0; i < columns_.Count(); ++i) {
@@ -62,14 +62,22 @@ public:
             if (title->textAlignment() != static_cast<int>(alignment))
                 title->setTextAlignment(alignment);
             if (const int width = shownExtent(column.Width()); grid->columnWidth(i) != width)
-                grid->setColumnWidth(i, width);
+                grid->setColumnWidthAtOnce(i, width);
             if (grid->isColumnHidden(i) == column.Visible())
                 grid->setColumnHidden(i, !column.Visible());
         }
+        grid->settle();
     }
+    void SetBounds(const Rect& bounds) override
+    {
+        QtPeer::SetBounds(bounds);
+        table()->settle();
+    }
+    void BeginUpdate() override { table()->hold(); }
+    void EndUpdate() override { table()->release(); }
 
 private:
-    QTableWidget* table() const { return static_cast<QTableWidget*>(Widget()); }
+    GridTableWidget* table() const { return static_cast<GridTableWidget*>(Widget()); }
     const TDBGridColumns& columns_;
 };
 
@@ -91,7 +99,7 @@ public:
 
     void ContentChanged() override
     {
-        QTableWidget* table = this->table();
+        GridTableWidget* table = this->table();
         bool cells = false;
         if (table->columnCount() != grid_.ColCount()) {
             table->setColumnCount(grid_.ColCount());
@@ -103,14 +111,14 @@ public:
         }
         if (const int height = shownExtent(grid_.DefaultRowHeight());
             table->verticalHeader()->defaultSectionSize() != height)
-            table->verticalHeader()->setDefaultSectionSize(height);
+            table->setDefaultRowHeightAtOnce(height);
         for (int column = 0; column < grid_.ColCount(); ++column) {
             if (const int width = shownExtent(grid_.ColWidths(column)); table->columnWidth(column) != width)
-                table->setColumnWidth(column, width);
+                table->setColumnWidthAtOnce(column, width);
         }
         for (int row = 0; row < grid_.RowCount(); ++row) {
             if (const int height = shownExtent(grid_.RowHeights(row)); table->rowHeight(row) != height)
-                table->setRowHeight(row, height);
+                table->setRowHeightAtOnce(row, height);
         }
         if (cells || fixedCols_ != grid_.FixedCols() || fixedRows_ != grid_.FixedRows()) {
             PaintFixedCells();
@@ -124,10 +132,18 @@ public:
         const bool vertical = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
         table->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         table->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        table->settle();
     }
+    void SetBounds(const Rect& bounds) override
+    {
+        QtPeer::SetBounds(bounds);
+        table()->settle();
+    }
+    void BeginUpdate() override { table()->hold(); }
+    void EndUpdate() override { table()->release(); }
 
 private:
-    QTableWidget* table() const { return static_cast<QTableWidget*>(Widget()); }
+    GridTableWidget* table() const { return static_cast<GridTableWidget*>(Widget()); }
 
     void PaintFixedCells()
     {
