@@ -137,6 +137,25 @@ void TForm::Close() { window_->Close(); }
 
 void TForm::WindowShown() { FrameFromWindowSystem(); }
 
+class TForm::HeldUpdates {
+public:
+    explicit HeldUpdates(const TForm& form) : form_(form)
+    {
+        for (TControl* control : form_.Controls())
+            control->Peer().BeginUpdate();
+    }
+    ~HeldUpdates()
+    {
+        for (TControl* control : form_.Controls())
+            control->Peer().EndUpdate();
+    }
+    HeldUpdates(const HeldUpdates&) = delete;
+    HeldUpdates& operator=(const HeldUpdates&) = delete;
+
+private:
+    const TForm& form_;
+};
+
 void TForm::WindowResized()
 {
     const toolkit::Rect client = window_->ClientBounds();
@@ -154,11 +173,14 @@ void TForm::WindowResized()
         ownSize_ = false;
         unframedWidth_ = unframedHeight_ = -1;
     }
+    // The aligned controls, the pass and the scroll range each move
+    // controls; their peers show where they end up, once.
+    std::optional<HeldUpdates> held(std::in_place, *this);
     FrameFromWindowSystem();
     UpdateScrollRange();
     if (!created_)
         return;
-    RunResize();
+    RunResize(held);
     ReframeIfSettled();
 }
 
@@ -167,6 +189,12 @@ void TForm::WindowResized()
 // failed pass is shown after the pass is over: size changes that arrive
 // while it is open (it runs an event loop of its own) get passes of their own.
 void TForm::RunResize()
+{
+    std::optional<HeldUpdates> held;
+    RunResize(held);
+}
+
+void TForm::RunResize(std::optional<HeldUpdates>& held)
 {
     if (resizing_) {
         resizePending_ = true;
@@ -177,15 +205,14 @@ void TForm::RunResize()
         resizing_ = true;
         // The pass changes every control; their peers hold what they would
         // redo at each change until it is over.
-        for (TControl* control : Controls())
-            control->Peer().BeginUpdate();
+        if (!held)
+            held.emplace(*this);
         const std::exception_ptr error = OnResize ? toolkit::callHandler([this] { OnResize(this); }) : nullptr;
-        for (TControl* control : Controls())
-            control->Peer().EndUpdate();
+        // Now rather than later: the range follows where the pass put the
+        // controls, and set after the window's frame it repaints the window.
+        UpdateScrollRange();
+        held.reset();
         resizing_ = false;
         toolkit::report(error);
     } while (resizePending_);
-    // Now rather than later: the range follows where the pass put the
-    // controls, and set after the window's frame it repaints the window.
-    UpdateScrollRange();
 }

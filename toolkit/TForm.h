@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 // A top-level window. Width and Height are its outer size, frame included;
@@ -106,6 +107,12 @@ private:
     void AlignControls();
     void ScheduleScrollRangeUpdate();
     void RunResize();
+    // Brackets a change of many controls at once with their peers'
+    // BeginUpdate and EndUpdate.
+    class HeldUpdates;
+    // Runs the pass within held, or a hold of its own, which ends before
+    // a failed pass's error box is shown.
+    void RunResize(std::optional<HeldUpdates>& held);
     void ReframeIfSettled();
 
     toolkit::FormPeer* window_ = nullptr;

@@ -1,6 +1,8 @@
 // A size change repaints the window once: every widget of every control is
 // painted once for it, the grids included, which Qt's table would otherwise
-// lay out and repaint again on later turns of the event loop.
+// lay out and repaint again on later turns of the event loop; and each
+// control's widget is moved and sized once, however many of its edges the
+// pass sets.
 
 #include "tests/support/HiveForTest.h"
 #include "tests/support/ToolkitTestSupport.h"
@@ -26,10 +28,13 @@ public:
     ~PaintCounter() override { qApp->removeEventFilter(this); }
 
     std::map<const QWidget*, int> paints;
+    std::map<const QObject*, int> geometryChanges;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            ++geometryChanges[object];
         if (event->type() == QEvent::Paint) {
             if (auto* widget = qobject_cast<QWidget*>(object); widget && !widget->isWindow())
                 ++paints[widget];
@@ -69,6 +74,15 @@ TEST(SizeChange, PaintsEveryWidgetOnce)
         EXPECT_FALSE(counter.paints.empty()) << size.width() << "x" << size.height();
         for (const auto& [widget, count] : counter.paints)
             EXPECT_EQ(count, 1) << describe(*widget) << " at " << size.width() << "x" << size.height();
+        // The pass sets each control's edges one at a time; its widget is
+        // moved and sized once.
+        for (int i = 0; i < form->ComponentCount(); ++i) {
+            const auto* control = dynamic_cast<const TControl*>(form->Components(i));
+            if (!control)
+                continue;
+            EXPECT_LE(counter.geometryChanges[toolkit::qt::widgetOf(*control)], 2)
+                << control->Name() << " moved or sized again at " << size.width() << "x" << size.height();
+        }
     }
 }
 

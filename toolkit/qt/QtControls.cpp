@@ -32,6 +32,23 @@ void QtPeer::SetParent(ControlPeer* parent)
 
 void QtPeer::SetBounds(const Rect& bounds)
 {
+    if (updating_ > 0)
+        heldBounds_ = bounds;
+    else
+        ApplyBounds(bounds);
+}
+
+void QtPeer::EndUpdate()
+{
+    if (--updating_ > 0 || !heldBounds_)
+        return;
+    const Rect bounds = *heldBounds_;
+    heldBounds_.reset();
+    ApplyBounds(bounds);
+}
+
+void QtPeer::ApplyBounds(const Rect& bounds)
+{
     widget_->setGeometry(shownCoordinate(bounds.Left), shownCoordinate(bounds.Top), shownExtent(bounds.Width),
                          shownExtent(bounds.Height));
 }

@@ -73,8 +73,16 @@ public:
         QtPeer::SetBounds(bounds);
         table()->settle();
     }
-    void BeginUpdate() override { table()->hold(); }
-    void EndUpdate() override { table()->release(); }
+    void BeginUpdate() override
+    {
+        QtPeer::BeginUpdate();
+        table()->hold();
+    }
+    void EndUpdate() override
+    {
+        QtPeer::EndUpdate();
+        table()->release();
+    }
 
 private:
     GridTableWidget* table() const { return static_cast<GridTableWidget*>(Widget()); }
@@ -139,8 +147,16 @@ public:
         QtPeer::SetBounds(bounds);
         table()->settle();
     }
-    void BeginUpdate() override { table()->hold(); }
-    void EndUpdate() override { table()->release(); }
+    void BeginUpdate() override
+    {
+        QtPeer::BeginUpdate();
+        table()->hold();
+    }
+    void EndUpdate() override
+    {
+        QtPeer::EndUpdate();
+        table()->release();
+    }
 
 private:
     GridTableWidget* table() const { return static_cast<GridTableWidget*>(Widget()); }

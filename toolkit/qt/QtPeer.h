@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class TControl;
 
 namespace toolkit::qt {
@@ -40,6 +42,10 @@ public:
     void SetColor(TColor) override {}
     void SetName(const std::string& name) override;
     void ContentChanged() override {}
+    // A pass sets a control's edges one at a time; its widget is moved and
+    // sized once, at the end, to where they end up.
+    void BeginUpdate() override { ++updating_; }
+    void EndUpdate() override;
     bool TakesFocus() const override;
     void SetFocus() override;
     bool HasFocus() const override;
@@ -50,7 +56,11 @@ protected:
     virtual bool NamedByItsText() const { return false; }
 
 private:
+    void ApplyBounds(const Rect& bounds);
+
     QPointer<QWidget> widget_;
+    int updating_ = 0;
+    std::optional<Rect> heldBounds_;
 };
 
 // The widget that shows a control, for the backend and its tests.
