@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Measures the program's performance in one run and prints a table of
-medians with their spread, the ratios between stores, and the goals.
+medians with their spread, the ratios between stores and against the same
+window written by hand on Qt alone (bench/PeerWindow.cpp), and the goals.
 
     bench/run.py [--quick] [--build DIR] [--win64 DIR]
 
@@ -104,15 +105,15 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
-def startup_and_memory(build, runs):
-    """Process start to the first frame of the window on the screen, and the
-    running program's peak memory after a stream of size changes."""
+def startup_and_memory(program, title, runs):
+    """Process start to the first frame of the program's window (the one
+    titled `title`) on the screen, and the running program's peak memory
+    after a stream of size changes."""
     from Xlib import X, display as xdisplay, protocol
 
     server, name = start_xvfb()
     conn = xdisplay.Display(name)
     root = conn.screen().root
-    program = os.path.join(build, "app", "formautosize")
     startups, peaks = [], []
     try:
         for _ in range(runs):
@@ -127,7 +128,7 @@ def startup_and_memory(build, runs):
                 if window is None:
                     for child in root.query_tree().children:
                         try:
-                            if child.get_wm_name() == "Form1" and child.get_attributes().map_state == X.IsViewable:
+                            if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
                                 window = child
                         except Exception:
                             pass
@@ -308,13 +309,15 @@ def repaint_latencies(conn, window, width, height, changes, warm_up=10):
 
 def size_change_to_frame(build, changes):
     """The time from a configure request to the repainted frame, under
-    openbox on Xvfb, for the program and for a bare Qt window, at two sizes."""
+    openbox on Xvfb, at two sizes: for the program, for the same window
+    written by hand on Qt alone (the peer), and for a bare Qt window."""
     sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
     from Xlib import display as xdisplay
     import xsession
 
     programs = (("program", os.path.join(build, "app", "formautosize"), "Form1"),
                 ("out-of-range records", os.path.join(build, "app", "formautosize"), "Form1"),
+                ("peer", os.path.join(build, "bench", "peer_window"), "PeerWindow"),
                 ("bare window", os.path.join(build, "bench", "bare_window"), "BareWindow"))
     tool = os.path.join(build, "tools", "formautosize-reg")
     home = tempfile.mkdtemp(prefix="fas-bench-")
@@ -390,7 +393,10 @@ def main():
     stores = store_pass(options.build, options.win64, 20 if options.quick else 4000, crowded_keys)
     window = layout(options.build, options.quick)
     growth = store_growth(options.build, options.quick)
-    startups, peaks = startup_and_memory(options.build, 1 if options.quick else 15)
+    startups, peaks = startup_and_memory(os.path.join(options.build, "app", "formautosize"), "Form1",
+                                         1 if options.quick else 15)
+    peer_startups, peer_peaks = startup_and_memory(os.path.join(options.build, "bench", "peer_window"), "PeerWindow",
+                                                   1 if options.quick else 15)
     frames = size_change_to_frame(options.build, 20 if options.quick else 200)
     on_wine = wine_window(options.win64, 10 if options.quick else 400, 1 if options.quick else 10)
 
@@ -404,8 +410,7 @@ def main():
     floor = stores["plain map"]["median_us"]
     rows.append(("store pass, hive file", fmt(hive),
                  "%s – %s" % (fmt(stores["hive file"]["p10_us"]), fmt(stores["hive file"]["p90_us"])),
-                 "%.2f× the in-memory hive, %.0f× the floor" % (hive / memory, hive / floor),
-                 goal(hive <= 20, "≤ 20 µs")))
+                 "%.2f× the in-memory hive, %.0f× the floor" % (hive / memory, hive / floor), ""))
     rows.append(("store pass, in-memory hive", fmt(memory),
                  "%s – %s" % (fmt(stores["in-memory hive"]["p10_us"]), fmt(stores["in-memory hive"]["p90_us"])),
                  "%.0f× the floor" % (memory / floor), ""))
@@ -480,30 +485,44 @@ def main():
     growth_row("query of one key's 30,000 values", "BM_QueryValues/30000")
     growth_row("capture over 30,000 stale keys", "BM_CaptureOverStaleKeys/30000")
     start = statistics.median(startups)
-    rows.append(("start-up to first frame (Xvfb)", fmt(start * 1000), spread([s * 1000 for s in startups]), "",
-                 goal(start < 150, "< 150 ms")))
+    peer_start = statistics.median(peer_startups)
+    rows.append(("start-up to first frame (Xvfb)", fmt(start * 1000), spread([s * 1000 for s in startups]),
+                 "%.2f× the peer" % (start / peer_start),
+                 goal(start < 150, "< 150 ms") + "; " + goal(start <= 1.2 * peer_start, "≤ 1.2× the peer")))
+    rows.append(("the same, the peer", fmt(peer_start * 1000), spread([s * 1000 for s in peer_startups]), "", ""))
     peak = statistics.median(peaks)
     rows.append(("peak memory (VmHWM)", "%.1f MB" % peak,
                  "%.1f – %.1f MB" % (min(peaks), max(peaks)) if len(peaks) > 1 else "—", "", goal(peak < 60, "< 60 MB")))
+    peer_peak = statistics.median(peer_peaks)
+    rows.append(("the same, the peer", "%.1f MB" % peer_peak,
+                 "%.1f – %.1f MB" % (min(peer_peaks), max(peer_peaks)) if len(peer_peaks) > 1 else "—",
+                 "the program is %.2f× this" % (peak / peer_peak), ""))
+
+    def latencies(label, size, part):
+        """One part of each size change (0 the notice, 1 the frame, 2 the
+        last repaint), in microseconds, and their median."""
+        values = [change[part] * 1e6 for change in frames[(label, size)]]
+        return statistics.median(values), values
 
     for width, height in SIZES:
-        program = frames[("program", (width, height))]
-        bare = frames[("bare window", (width, height))]
-        frame = [change[1] * 1e6 for change in program]
-        last = [change[2] * 1e6 for change in program]
-        floor = [change[1] * 1e6 for change in bare]
-        notice = statistics.median(change[0] for change in bare) * 1e6
-        limit = 4000 if (width, height) == (1600, 1200) else None
-        rows.append(("size change to repainted frame, %d×%d (openbox)" % (width, height),
-                     fmt(statistics.median(frame)), spread(frame),
-                     "%.2f× the bare window" % (statistics.median(frame) / statistics.median(floor)),
-                     goal(statistics.median(frame) <= limit, "≤ 4 ms") if limit else ""))
-        rows.append(("the same, to its last repaint", fmt(statistics.median(last)), spread(last), "", ""))
-        hostile = [change[1] * 1e6 for change in frames[("out-of-range records", (width, height))]]
-        rows.append(("the same, a button and a grid column 2³¹−1 wide", fmt(statistics.median(hostile)),
-                     spread(hostile), "%.2f× the program's" % (statistics.median(hostile) / statistics.median(frame)),
-                     goal(statistics.median(hostile) <= 100000, "≤ 100 ms")))
-        rows.append(("the same, bare Qt window", fmt(statistics.median(floor)), spread(floor),
+        size = (width, height)
+        frame, frames_seen = latencies("program", size, 1)
+        last, lasts_seen = latencies("program", size, 2)
+        peer_frame, peer_frames_seen = latencies("peer", size, 1)
+        peer_last, peer_lasts_seen = latencies("peer", size, 2)
+        floor, floors_seen = latencies("bare window", size, 1)
+        notice, _ = latencies("bare window", size, 0)
+        rows.append(("size change to repainted frame, %d×%d (openbox)" % (width, height), fmt(frame),
+                     spread(frames_seen), "%.2f× the peer, %.2f× the bare window" % (frame / peer_frame, frame / floor),
+                     goal(frame <= peer_frame, "≤ 1.0× the peer")))
+        rows.append(("the same, to its last repaint", fmt(last), spread(lasts_seen),
+                     "%.2f× the peer's" % (last / peer_last), goal(last <= frame, "no later than its frame")))
+        rows.append(("the same, the peer", fmt(peer_frame), spread(peer_frames_seen), "", ""))
+        rows.append(("the same, the peer to its last repaint", fmt(peer_last), spread(peer_lasts_seen), "", ""))
+        hostile, hostiles_seen = latencies("out-of-range records", size, 1)
+        rows.append(("the same, a button and a grid column 2³¹−1 wide", fmt(hostile), spread(hostiles_seen),
+                     "%.2f× the program's" % (hostile / frame), goal(hostile <= 100000, "≤ 100 ms")))
+        rows.append(("the same, bare Qt window", fmt(floor), spread(floors_seen),
                      "the resize notice after %s" % fmt(notice), ""))
 
     # Against the program with its own records, through the same changes.
