@@ -35,6 +35,8 @@ void BM_SampleWindowPass(benchmark::State& state)
         const int grow = (step++ & 1);
         form->SetBounds(0, 0, 800 + grow, 600 + grow);
         form->FormResize(form.get());
+        // What the pass left for the event loop is part of its cost.
+        Application->ProcessMessages();
     }
 }
 BENCHMARK(BM_SampleWindowPass)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -57,6 +59,7 @@ void BM_Drag1000(benchmark::State& state)
             const int offset = i < 500 ? i : 1000 - i;
             form->SetBounds(0, 0, 800 + offset, 600 + offset / 2);
             form->WindowResized();
+            Application->ProcessMessages();
         }
     }
 }

@@ -512,11 +512,18 @@ def main():
         peer_last, peer_lasts_seen = latencies("peer", size, 2)
         floor, floors_seen = latencies("bare window", size, 1)
         notice, _ = latencies("bare window", size, 0)
+        # A window that draws nothing is still drawn after its frame: the X
+        # server exposes the strip a window grew by, and copies a shrunken
+        # one again, after the configure. The program's own repaints after
+        # its frame are what it has beyond that.
+        floor_last, _ = latencies("bare window", size, 2)
         rows.append(("size change to repainted frame, %d×%d (openbox)" % (width, height), fmt(frame),
                      spread(frames_seen), "%.2f× the peer, %.2f× the bare window" % (frame / peer_frame, frame / floor),
                      goal(frame <= peer_frame, "≤ 1.0× the peer")))
         rows.append(("the same, to its last repaint", fmt(last), spread(lasts_seen),
-                     "%.2f× the peer's" % (last / peer_last), goal(last <= frame, "no later than its frame")))
+                     "%.2f× the peer's; %s after its frame, the bare window %s after its own" % (
+                         last / peer_last, fmt(last - frame), fmt(floor_last - floor)),
+                     goal(last - frame <= floor_last - floor, "no later after its frame than the bare window")))
         rows.append(("the same, the peer", fmt(peer_frame), spread(peer_frames_seen), "", ""))
         rows.append(("the same, the peer to its last repaint", fmt(peer_last), spread(peer_lasts_seen), "", ""))
         hostile, hostiles_seen = latencies("out-of-range records", size, 1)

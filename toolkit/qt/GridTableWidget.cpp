@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
 #include <algorithm>
@@ -102,14 +103,22 @@ void GridTableWidget::settle()
     // What Qt leaves for later turns of the event loop, for the table and
     // its parts: queued calls, the scroll bars' and headers' layouts, the
     // repaints of parts shown again. Done now, they join the coming paint.
+    // For the table and the parts Qt lays out with it only: asking costs
+    // nothing for a receiver with no events waiting.
     const auto layOut = [this] {
+        QWidget* const parts[] = {this,
+                                  viewport(),
+                                  horizontalHeader(),
+                                  verticalHeader(),
+                                  horizontalScrollBar(),
+                                  verticalScrollBar(),
+                                  horizontalScrollBar()->parentWidget(),
+                                  verticalScrollBar()->parentWidget()};
         for (const QEvent::Type type : {QEvent::MetaCall, QEvent::LayoutRequest, QEvent::UpdateLater}) {
-            QCoreApplication::sendPostedEvents(this, type);
-            for (QWidget* part : findChildren<QWidget*>())
+            for (QWidget* part : parts)
                 QCoreApplication::sendPostedEvents(part, type);
         }
     };
-    layOut();
     executeDelayedItemsLayout();
     updateGeometries();
     // Laying the scroll bars out may resize the viewport, which asks for
