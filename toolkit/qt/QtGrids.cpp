@@ -22,9 +22,35 @@ Qt::Alignment toQtAlignment(TAlignment alignment)
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-class DBGridPeer final : public QtPeer {
+// A grid on its table: the table lays itself out once a size change, when
+// the form's hold on its peers ends, and at once after any other change.
+class GridPeer : public QtPeer {
 public:
-    explicit DBGridPeer(const TDBGrid& grid) : QtPeer(new GridTableWidget(0, 0)), columns_(grid.Columns())
+    GridPeer() : QtPeer(new GridTableWidget(0, 0)) {}
+
+    void SetBounds(const Rect& bounds) override
+    {
+        QtPeer::SetBounds(bounds);
+        table()->settle();
+    }
+    void BeginUpdate() override
+    {
+        QtPeer::BeginUpdate();
+        table()->hold();
+    }
+    void EndUpdate() override
+    {
+        QtPeer::EndUpdate();
+        table()->release();
+    }
+
+protected:
+    GridTableWidget* table() const { return static_cast<GridTableWidget*>(Widget()); }
+};
+
+class DBGridPeer final : public GridPeer {
+public:
+    explicit DBGridPeer(const TDBGrid& grid) : columns_(grid.Columns())
     {
         table()->verticalHeader()->setFixedWidth(TDBGrid::kIndicatorWidth);
         table()->horizontalHeader()->setMinimumSectionSize(0);
@@ -68,32 +94,16 @@ public:
         }
         grid->settle();
     }
-    void SetBounds(const Rect& bounds) override
-    {
-        QtPeer::SetBounds(bounds);
-        table()->settle();
-    }
-    void BeginUpdate() override
-    {
-        QtPeer::BeginUpdate();
-        table()->hold();
-    }
-    void EndUpdate() override
-    {
-        QtPeer::EndUpdate();
-        table()->release();
-    }
 
 private:
-    GridTableWidget* table() const { return static_cast<GridTableWidget*>(Widget()); }
     const TDBGridColumns& columns_;
 };
 
 // The grid's rows, columns and their sizes are the control's; the table is
 // brought in line with them, changing only what differs.
-class StringGridPeer final : public QtPeer {
+class StringGridPeer final : public GridPeer {
 public:
-    explicit StringGridPeer(const TStringGrid& grid) : QtPeer(new GridTableWidget(0, 0)), grid_(grid)
+    explicit StringGridPeer(const TStringGrid& grid) : grid_(grid)
     {
         QTableWidget* table = this->table();
         table->horizontalHeader()->hide();
@@ -142,25 +152,8 @@ public:
         table->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         table->settle();
     }
-    void SetBounds(const Rect& bounds) override
-    {
-        QtPeer::SetBounds(bounds);
-        table()->settle();
-    }
-    void BeginUpdate() override
-    {
-        QtPeer::BeginUpdate();
-        table()->hold();
-    }
-    void EndUpdate() override
-    {
-        QtPeer::EndUpdate();
-        table()->release();
-    }
 
 private:
-    GridTableWidget* table() const { return static_cast<GridTableWidget*>(Widget()); }
-
     void PaintFixedCells()
     {
         fixedCols_ = grid_.FixedCols();
