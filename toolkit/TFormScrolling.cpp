@@ -108,8 +108,9 @@ void TForm::ScheduleScrollRangeUpdate()
         return;
     rangeUpdatePending_ = true;
     window_->Later([this] {
-        rangeUpdatePending_ = false;
-        UpdateScrollRange();
+        // A size change's pass may have brought the range in line since.
+        if (rangeUpdatePending_)
+            UpdateScrollRange();
     });
 }
 
@@ -118,6 +119,7 @@ void TForm::ScheduleScrollRangeUpdate()
 // each bar taking room that the other may then need too.
 void TForm::UpdateScrollRange()
 {
+    rangeUpdatePending_ = false;
     // In the scrolled area's coordinates, and held within an int however
     // far a record put a control.
     long long right = 0, bottom = 0;

@@ -58,7 +58,7 @@ std::string describe(const QWidget& widget)
     return text;
 }
 
-TEST(SizeChange, PaintsEveryWidgetOnce)
+TEST(SizeChange, PaintsEveryWidgetAndPlacesEveryControlOnce)
 {
     HiveForTest hive;
     auto form = std::make_unique<TForm1>(nullptr);

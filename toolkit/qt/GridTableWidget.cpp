@@ -101,10 +101,9 @@ void GridTableWidget::settle()
     }
     unsettled_ = false;
     // What Qt leaves for later turns of the event loop, for the table and
-    // its parts: queued calls, the scroll bars' and headers' layouts, the
-    // repaints of parts shown again. Done now, they join the coming paint.
-    // For the table and the parts Qt lays out with it only: asking costs
-    // nothing for a receiver with no events waiting.
+    // the parts it lays out with it: queued calls, the scroll bars' and
+    // headers' layouts, the repaints of parts shown again. Done now, they
+    // join the coming paint; asking costs nothing for a part with none.
     const auto layOut = [this] {
         QWidget* const parts[] = {this,
                                   viewport(),

@@ -61,8 +61,7 @@ public:
     // Brings the titles in line with the columns. Every change of any column
     // comes here, and a re-layout pass makes up to three for each column, so
     // only what differs is handed to Qt: each title change makes the header
-    // measure and repaint itself again, and each width change queues a
-    // repaint of the columns to its right.
+    // measure and repaint itself again, and each width change the viewport.
     void ContentChanged() override
     {
         GridTableWidget* grid = table();
