@@ -45,7 +45,9 @@ void setOwnFont(TControl& control, const std::optional<TFontDefinition>& font)
 // Creates one component of a definition, owned by and placed on the form.
 class ComponentLoader {
 public:
-    ComponentLoader(TForm& form, const TForm::THandlerTable& handlers) : form_(form), handlers_(handlers) {}
+    ComponentLoader(TForm& form, const TForm::THandlerTable& handlers, const std::function<void(TControl&)>& made)
+        : form_(form), handlers_(handlers), made_(made)
+    {}
 
     // Makes the control and gives it what every control's definition holds.
     // prepare runs before the bounds are set, for a control that would
@@ -54,6 +56,7 @@ public:
     Control& place(const TControlDefinition& d, Prepare prepare)
     {
         auto* control = new Control(&form_);
+        made_(*control);
         control->SetName(d.Name);
         control->SetParent(&form_);
         prepare(*control);
@@ -149,14 +152,15 @@ public:
 private:
     TForm& form_;
     const TForm::THandlerTable& handlers_;
+    const std::function<void(TControl&)>& made_;
 };
 
 }  // namespace
 
 void toolkit::loadComponents(TForm& form, const std::vector<TComponentDefinition>& components,
-                             const TForm::THandlerTable& handlers)
+                             const TForm::THandlerTable& handlers, const std::function<void(TControl&)>& made)
 {
-    ComponentLoader loader(form, handlers);
+    ComponentLoader loader(form, handlers, made);
     for (const auto& component : components)
         std::visit(loader, component);
 }

@@ -4,6 +4,7 @@
 #include "toolkit/TForm.h"
 #include "toolkit/TFormDefinition.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ TFont fontFrom(const TFontDefinition& definition);
 TNotifyEvent findHandler(const TForm::THandlerTable& handlers, const std::string& name);
 
 // Creates each component, owned by and placed on the form, in the
-// definition's order, with its named handlers bound.
+// definition's order, with its named handlers bound. made is told of each
+// control as soon as it exists, before anything of the definition is set.
 void loadComponents(TForm& form, const std::vector<TComponentDefinition>& components,
-                    const TForm::THandlerTable& handlers);
+                    const TForm::THandlerTable& handlers, const std::function<void(TControl&)>& made);
 
 }  // namespace toolkit

@@ -8,6 +8,32 @@
 #include <climits>
 #include <vector>
 
+class TForm::HeldUpdates {
+public:
+    explicit HeldUpdates(const TForm& form)
+    {
+        for (TControl* control : form.Controls())
+            Hold(*control);
+    }
+    ~HeldUpdates()
+    {
+        for (toolkit::ControlPeer* peer : held_)
+            peer->EndUpdate();
+    }
+    HeldUpdates(const HeldUpdates&) = delete;
+    HeldUpdates& operator=(const HeldUpdates&) = delete;
+
+    // A control made while the hold is open is held with the rest.
+    void Hold(TControl& control)
+    {
+        control.Peer().BeginUpdate();
+        held_.push_back(&control.Peer());
+    }
+
+private:
+    std::vector<toolkit::ControlPeer*> held_;
+};
+
 TForm::TForm(TComponent* AOwner) : TControl(AOwner)
 {
     auto window = toolkit::createPeer(*this);
@@ -51,12 +77,18 @@ void TForm::Load(const TFormDefinition& definition, const THandlerTable& handler
     KeepInsideScreen();
     UpdateScrollRange();
 
-    toolkit::loadComponents(*this, definition.Components, handlers);
-    OnCreate = toolkit::findHandler(handlers, definition.OnCreate);
-    OnResize = toolkit::findHandler(handlers, definition.OnResize);
+    {
+        // Loading and fitting set each control's bounds, fonts and content
+        // one property at a time; their peers show the outcome once.
+        HeldUpdates held(*this);
+        toolkit::loadComponents(*this, definition.Components, handlers,
+                                [&held](TControl& control) { held.Hold(control); });
+        OnCreate = toolkit::findHandler(handlers, definition.OnCreate);
+        OnResize = toolkit::findHandler(handlers, definition.OnResize);
 
-    FitToScreen(definition.PixelsPerInch, definition.TextHeight);
-    ChainTabOrder();
+        FitToScreen(definition.PixelsPerInch, definition.TextHeight);
+        ChainTabOrder();
+    }
     UpdateScrollRange();
 }
 
@@ -136,25 +168,6 @@ void TForm::Show()
 void TForm::Close() { window_->Close(); }
 
 void TForm::WindowShown() { FrameFromWindowSystem(); }
-
-class TForm::HeldUpdates {
-public:
-    explicit HeldUpdates(const TForm& form) : form_(form)
-    {
-        for (TControl* control : form_.Controls())
-            control->Peer().BeginUpdate();
-    }
-    ~HeldUpdates()
-    {
-        for (TControl* control : form_.Controls())
-            control->Peer().EndUpdate();
-    }
-    HeldUpdates(const HeldUpdates&) = delete;
-    HeldUpdates& operator=(const HeldUpdates&) = delete;
-
-private:
-    const TForm& form_;
-};
 
 void TForm::WindowResized()
 {

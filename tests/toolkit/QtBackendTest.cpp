@@ -61,6 +61,42 @@ TEST_F(FormTest, DataGridTitlesAndWidthsShowEveryChange)
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "A");
 }
 
+// While its peer is held, a grid's changes reach Qt's table only when the
+// last hold ends, and then all of them, for either kind of grid.
+TEST_F(FormTest, AHeldGridShowsItsChangesWhenTheLastHoldEnds)
+{
+    auto& data = add<TDBGrid>("DBGrid1", 344, 192, 441, 345);
+    auto& strings = add<TStringGrid>("StringGrid1", 8, 8, 320, 120);
+    auto* dataTable = static_cast<QTableWidget*>(toolkit::qt::widgetOf(data));
+    auto* stringTable = static_cast<QTableWidget*>(toolkit::qt::widgetOf(strings));
+    const int stringColumns = stringTable->columnCount();
+    for (toolkit::ControlPeer* peer : {&data.Peer(), &strings.Peer()}) {
+        peer->BeginUpdate();
+        peer->BeginUpdate();
+    }
+    for (const char* caption : {"A", "BC", "DEF"}) {
+        TColumn& column = *data.Columns().Add();
+        column.Title().SetCaption(caption);
+        column.SetWidth(40);
+    }
+    strings.SetColCount(stringColumns + 2);
+    strings.SetColWidths(0, 33);
+    for (toolkit::ControlPeer* peer : {&data.Peer(), &strings.Peer()})
+        peer->EndUpdate();
+    EXPECT_EQ(dataTable->columnCount(), 0) << "shown while a hold was still open";
+    EXPECT_EQ(stringTable->columnCount(), stringColumns);
+    for (toolkit::ControlPeer* peer : {&data.Peer(), &strings.Peer()})
+        peer->EndUpdate();
+    ASSERT_EQ(dataTable->columnCount(), 3);
+    EXPECT_EQ(dataTable->horizontalHeaderItem(2)->text(), "DEF");
+    EXPECT_EQ(dataTable->columnWidth(1), 40);
+    EXPECT_EQ(stringTable->columnCount(), stringColumns + 2);
+    EXPECT_EQ(stringTable->columnWidth(0), 33);
+    // Outside a hold, a change shows at once.
+    data.Columns()[0]->SetWidth(50);
+    EXPECT_EQ(dataTable->columnWidth(0), 50);
+}
+
 // A panel width comes from a record, so it can be any 32-bit value; the bar
 // paints whatever it holds, at a size where the extremes used to overflow.
 // A record can put a control as far as a 32-bit value reaches. Scrolled

@@ -1,14 +1,41 @@
 #include "toolkit/qt/QtBridge.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QHash>
 #include <QPalette>
 #include <algorithm>
 
 namespace toolkit {
 
+namespace {
+
+// The family a font of this name is drawn in. For a name that is not
+// installed, its first installed substitute: asked for the name itself, Qt
+// would have fontconfig sort every font on the system for a fallback first.
+QString installedFamily(const std::string& name)
+{
+    static QHash<QString, QString> chosen;
+    const QString family = QString::fromStdString(name);
+    if (const auto known = chosen.constFind(family); known != chosen.cend())
+        return *known;
+    QString installed = family;
+    if (!QFontDatabase::hasFamily(family)) {
+        const QStringList substitutes = QFont::substitutes(family);
+        const auto first = std::find_if(substitutes.cbegin(), substitutes.cend(),
+                                        [](const QString& substitute) { return QFontDatabase::hasFamily(substitute); });
+        if (first != substitutes.cend())
+            installed = *first;
+    }
+    chosen.insert(family, installed);
+    return installed;
+}
+
+}  // namespace
+
 QFont toQFont(const TFont& font)
 {
-    QFont qfont(QString::fromStdString(font.Name()));
+    QFont qfont(installedFamily(font.Name()));
     // A negative height is the character height; a positive one includes
     // the internal leading, which is about a fifth of it in these fonts.
     // Glyphs are drawn at no more than kMaxPixelSize, so that a font scaled

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include <utility>
+
 namespace toolkit::qt {
 
 namespace {
@@ -22,8 +24,10 @@ Qt::Alignment toQtAlignment(TAlignment alignment)
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-// A grid on its table: the table lays itself out once a size change, when
-// the form's hold on its peers ends, and at once after any other change.
+// A grid on its table. While the form holds its peers (loading, a size
+// change's pass), a change of what the grid shows is only noted: the table
+// is brought in line with the control once, when the hold ends, and lays
+// itself out then. Outside a hold it is done at once.
 class GridPeer : public QtPeer {
 public:
     GridPeer() : QtPeer(new GridTableWidget(0, 0)) {}
@@ -33,6 +37,15 @@ public:
         QtPeer::SetBounds(bounds);
         table()->settle();
     }
+    void ContentChanged() final
+    {
+        if (Updating()) {
+            contentChanged_ = true;
+            return;
+        }
+        ShowContent();
+        table()->settle();
+    }
     void BeginUpdate() override
     {
         QtPeer::BeginUpdate();
@@ -40,12 +53,19 @@ public:
     }
     void EndUpdate() override
     {
+        if (Updating() == 1 && std::exchange(contentChanged_, false))
+            ShowContent();
         QtPeer::EndUpdate();
         table()->release();
     }
 
 protected:
     GridTableWidget* table() const { return static_cast<GridTableWidget*>(Widget()); }
+    // Brings the table in line with the control, changing only what differs.
+    virtual void ShowContent() = 0;
+
+private:
+    bool contentChanged_ = false;
 };
 
 class DBGridPeer final : public GridPeer {
@@ -58,11 +78,10 @@ public:
         table()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
 
-    // Brings the titles in line with the columns. Every change of any column
-    // comes here, and a re-layout pass makes up to three for each column, so
-    // only what differs is handed to Qt: each title change makes the header
-    // measure and repaint itself again, and each width change the viewport.
-    void ContentChanged() override
+    // Brings the titles in line with the columns. Only what differs is
+    // handed to Qt: each title change makes the header measure and repaint
+    // itself again, and each width change the viewport.
+    void ShowContent() override
     {
         GridTableWidget* grid = table();
         if (grid->columnCount() != columns_.Count())
@@ -91,7 +110,6 @@ public:
             if (grid->isColumnHidden(i) == column.Visible())
                 grid->setColumnHidden(i, !column.Visible());
         }
-        grid->settle();
     }
 
 private:
@@ -114,7 +132,7 @@ public:
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
 
-    void ContentChanged() override
+    void ShowContent() override
     {
         GridTableWidget* table = this->table();
         bool cells = false;
@@ -149,7 +167,6 @@ public:
         const bool vertical = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
         table->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         table->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        table->settle();
     }
 
 private:

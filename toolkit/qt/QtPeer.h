@@ -51,6 +51,8 @@ public:
     bool HasFocus() const override;
 
 protected:
+    // How many holds on the peer are open.
+    int Updating() const { return updating_; }
     // Whether the widget's own text (a caption) names it to assistive
     // technology, so that the control's name is not needed.
     virtual bool NamedByItsText() const { return false; }
