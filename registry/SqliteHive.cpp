@@ -373,7 +373,11 @@ Result SqliteHive::endBatch()
     if (--impl_->batchDepth > 0)
         return impl_->run(Release, Work::Writing);
     // Whether it commits or is rolled back, the next call sees another state.
+    // A reading batch that ends as it began changes nothing: what it kept
+    // stays good for the next while no one changes the store.
     ++impl_->generation;
+    if (!impl_->readingBatch || impl_->batchMetDamage)
+        ++impl_->changes;
     if (impl_->batchMetDamage && !impl_->readingBatch) {
         impl_->run(Rollback, Work::Reading);
         impl_->markHandlesRolledBack();
@@ -381,6 +385,7 @@ Result SqliteHive::endBatch()
     }
     const Result committed = impl_->run(Commit, Work::Writing);
     if (committed != Result::Success) {
+        ++impl_->changes;
         impl_->run(Rollback, Work::Reading);
         impl_->markHandlesRolledBack();
     }
@@ -393,7 +398,7 @@ Result SqliteHive::abandonBatch()
     if (impl_->batchDepth == 0)
         return Result::Success;
     // No cursor, kept value or lookup of the batch may outlive what it saw.
-    ++impl_->generation;
+    impl_->changed();
     Result result = Result::Success;
     if (--impl_->batchDepth > 0) {
         const Result rolledBack = impl_->run(RollbackToSavepoint, Work::Reading);

@@ -12,7 +12,7 @@ SqliteHive::Impl::CallScope::CallScope(Impl& hive, Work work) : hive_(hive), wor
     // A call that may change the store, whether it then does or is
     // undone, leaves every enumeration cursor behind.
     if (work_ == Work::Writing)
-        ++hive_.generation;
+        hive_.changed();
     begun_ = hive_.ensureOpen();
     if (begun_ != Result::Success)
         return;
@@ -73,7 +73,7 @@ SqliteHive::Impl::CallScope::Kind SqliteHive::Impl::CallScope::end()
 {
     // What the call looked up before it wrote is not to be kept.
     if (work_ == Work::Writing)
-        ++hive_.generation;
+        hive_.changed();
     return std::exchange(kind_, Kind::None);
 }
 

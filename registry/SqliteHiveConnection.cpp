@@ -25,7 +25,7 @@ void SqliteHive::Impl::closeDatabase()
     }
     checkedVersion.reset();
     damagedAt.reset();
-    ++generation;
+    changed();
 }
 
 // SQLite calls this while a lock it needs is held elsewhere, with the number

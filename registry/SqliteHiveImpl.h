@@ -47,11 +47,13 @@ public:
     // change the store, as the batch holds SQLite's shared lock. So a key's
     // values are read in one statement the first time one of them is asked
     // for, and the batch's later reads look them up. Any call that may
-    // write, and the end of the batch, move `generation` on, which drops
-    // them all; nothing outlives the batch. Only small values of keys with
-    // few are kept, so that a read never costs more than the one it replaces
-    // by much; a name not found among a key's kept values is asked of the
-    // store when the key holds others.
+    // write, the end of a batch that may have written, and an abandoned
+    // batch move `changes` on, which drops them all. They outlive a reading
+    // batch: the next one looks them up too unless SQLite's data version
+    // says another connection has committed since. Only small values of keys
+    // with few are kept, so that a read never costs more than the one it
+    // replaces by much; a name not found among a key's kept values is asked
+    // of the store when the key holds others.
     struct KeptValue {
         std::int64_t type;
         std::string data;
@@ -144,8 +146,9 @@ public:
     std::unordered_map<std::int64_t, KeptValues> keptValues;
     // The batch's lookups of a child by parent and fold, found or not.
     std::unordered_map<std::string, std::int64_t> keptChildren;
-    std::uint64_t keptGeneration = 0;
-    // Drops what the batch kept when the store may have changed since.
+    std::uint64_t keptChanges = 0;
+    std::int64_t keptVersion = 0;
+    // Drops what was kept when the store may have changed since.
     void keepCurrent();
     // The values of key `id` as this batch has them, read on first use.
     Result valuesOf(std::int64_t id, const KeptValues*& values);
@@ -156,9 +159,17 @@ public:
     std::chrono::steady_clock::time_point waitingSince;
     static int onBusy(void* hive, int count);
     // Counts every change this connection may have made to the store, kept
-    // or undone; a cursor is good only while it and dataVersion are as the
-    // cursor saw them.
+    // or undone, and every end of a batch; a cursor is good only while it
+    // and dataVersion are as the cursor saw them.
     std::uint64_t generation = 0;
+    // The same, but for the ends of reading batches that changed nothing:
+    // kept values are good while it and dataVersion are as when read.
+    std::uint64_t changes = 0;
+    void changed()
+    {
+        ++generation;
+        ++changes;
+    }
     // The data version the open transaction sees, and the one at which the
     // key tree was last found sound or damaged. Changes made through this
     // connection keep the tree a tree and leave the version as it is.

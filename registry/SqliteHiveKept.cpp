@@ -1,7 +1,10 @@
-// What a reading batch of the SQLite hive keeps of what it read: each key's
-// values, read in one statement at the first read of one of them. It is kept
+// What reading batches of the SQLite hive keep of what they read: each key's
+// values, read in one statement at the first read of one of them, and kept
+// for the next reading batch while the store stays as it was. It is kept
 // because statements, not rows, are what a window's pass pays for: measured
-// side by side, the pass's store work takes 62 µs with it and 75 µs without.
+// side by side, the pass's store work took 62 µs with the batch's own and
+// 75 µs without; kept from pass to pass while nothing changes, 23 µs
+// against 64 µs measured side by side again.
 
 #include "registry/SqliteHiveImpl.h"
 
@@ -14,14 +17,15 @@ using hive::Work;
 
 void SqliteHive::Impl::keepCurrent()
 {
-    if (keptGeneration != generation) {
+    if (keptChanges != changes || keptVersion != dataVersion) {
         // Fresh maps rather than clear(), which would walk every bucket a
         // large batch once grew.
         if (!keptValues.empty())
             keptValues = {};
         if (!keptChildren.empty())
             keptChildren = {};
-        keptGeneration = generation;
+        keptChanges = changes;
+        keptVersion = dataVersion;
     }
 }
 

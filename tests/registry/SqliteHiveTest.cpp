@@ -264,9 +264,10 @@ TEST(SqliteHive, AFirstVersionHiveIsRefoldedAndKeepsEveryKey)
 }
 
 // An accessor's batch reads each key's values once and looks later reads
-// up. Its own writes show at once, lookups that failed before a key was
-// made find it after, and nothing outlives the batch: the next accessor
-// sees what another connection wrote in between.
+// up. Its own writes show at once, and lookups that failed before a key was
+// made find it after. What a reading accessor kept serves the next one only
+// while the store is unchanged: the next sees what another connection, or
+// this one, wrote in between.
 TEST(SqliteHive, ABatchSeesItsOwnWritesAndTheNextSeesOtherConnections)
 {
     TempDir dir;
@@ -297,6 +298,24 @@ TEST(SqliteHive, ABatchSeesItsOwnWritesAndTheNextSeesOtherConnections)
         ASSERT_TRUE(reader.OpenKeyReadOnly("FasTest\\Button1"));
         EXPECT_EQ(reader.ReadInteger("Top"), written);
     }
+    // What one reading accessor kept, the next one reads again once this
+    // connection itself has written, in a batch or in a call of its own.
+    Key button = Key::Null;
+    ASSERT_EQ(hive.openKey(Key::CurrentUser, "FasTest\\Button1", reg::kAllAccess, &button), Result::Success);
+    for (const std::int32_t written : {5, 6}) {
+        if (written == 5) {
+            TRegistry writer(hive);
+            ASSERT_TRUE(writer.OpenKey("FasTest\\Button1", false));
+            writer.WriteInteger("Top", written);
+            writer.Commit();
+        } else {
+            ASSERT_EQ(hive.setValue(button, "Top", reg::Type::DWord, &written, sizeof written), Result::Success);
+        }
+        TRegistry reader(hive, reg::kRead);
+        ASSERT_TRUE(reader.OpenKeyReadOnly("FasTest\\Button1"));
+        EXPECT_EQ(reader.ReadInteger("Top"), written);
+    }
+    EXPECT_EQ(hive.closeKey(button), Result::Success);
     {
         TRegistry writer(other);
         writer.DeleteKey("FasTest");
