@@ -12,6 +12,7 @@
 #include "toolkit/TShape.h"
 #include "toolkit/TStatusBar.h"
 #include "toolkit/TStringGrid.h"
+#include "toolkit/qt/CrispStyle.h"
 #include "toolkit/qt/QtBridge.h"
 #include "toolkit/qt/QtDecorations.h"
 #include "toolkit/qt/QtPeer.h"
@@ -21,8 +22,11 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QWidget>
 #include <QtGlobal>
@@ -31,6 +35,8 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -254,6 +260,85 @@ TEST_F(FormTest, OnePixelLinesAreWholeDevicePixelsOnEverySideAtEveryRatio)
                     << line.where << " " << name(side) << " at " << ratio;
         }
     }
+}
+
+// At one device pixel per pixel the toolkit draws some of Fusion's parts
+// with fills of its own, which cost less than Fusion's pens and pixmaps;
+// they cover the same pixels in the same colours as Fusion's own.
+TEST(CrispStyle, AtOneDevicePixelPerPixelPaintsWhatFusionPaints)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    const auto render = [&](QWidget& widget, bool crisp) {
+        widget.resize(301, 173);
+        const std::function<void(QWidget&)> styleAll = [&](QWidget& w) {
+            if (crisp)
+                toolkit::useCrispStyle(&w);
+            else
+                w.setStyle(fusion.get());
+            for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                styleAll(*child);
+        };
+        styleAll(widget);
+        widget.ensurePolished();
+        QImage image(widget.size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        widget.render(&image);
+        return image;
+    };
+    const auto table = [] {
+        auto widget = std::make_unique<QTableWidget>(3, 2);
+        widget->setHorizontalHeaderLabels({"A", "BC"});
+        return widget;
+    };
+    const std::function<std::unique_ptr<QWidget>()> widgets[] = {
+        [] {
+            auto frame = std::make_unique<QFrame>();
+            frame->setFrameShape(QFrame::StyledPanel);
+            return frame;
+        },
+        [] { return std::make_unique<QPlainTextEdit>(QStringLiteral("Memo1")); },
+        table,
+    };
+    for (const auto& make : widgets) {
+        auto plain = make();
+        auto crisp = make();
+        const QImage expected = render(*plain, false);
+        const QImage painted = render(*crisp, true);
+        EXPECT_EQ(painted, expected) << plain->metaObject()->className();
+    }
+}
+
+// So does the status bar: its cells' edges, filled, are the lines Qt would
+// draw along them (dark above and left, light below and right, which owns
+// the corners the two share). Drawing those lines over the bar changes no
+// pixel. (The size grip, which paints over the last cell, is left off.)
+TEST_F(FormTest, AtOneDevicePixelPerPixelTheStatusBarsCellsAreQtsLines)
+{
+    auto& bar = add<TStatusBar>("StatusBar1", 0, 544, 792, 29);
+    bar.SetSizeGrip(false);
+    bar.Panels().Add()->SetWidth(100);
+    bar.Panels().Add()->SetWidth(250);
+    bar.Panels().Add();
+    QWidget* widget = toolkit::qt::widgetOf(bar);
+    QImage painted(widget->size(), QImage::Format_RGB32);
+    widget->render(&painted);
+    QImage lined = painted;
+    {
+        QPainter painter(&lined);
+        const QPalette& colors = widget->palette();
+        int x = 0;
+        for (const int width : {100, 250, widget->width() - 350}) {
+            const QRect cell(x, 2, width - 2, widget->height() - 2);
+            painter.setPen(colors.color(QPalette::Dark));
+            painter.drawLine(cell.topLeft(), cell.topRight());
+            painter.drawLine(cell.topLeft(), cell.bottomLeft());
+            painter.setPen(colors.color(QPalette::Light));
+            painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+            painter.drawLine(cell.topRight(), cell.bottomRight());
+            x += width;
+        }
+    }
+    EXPECT_EQ(painted, lined);
 }
 
 // Where Qt would decorate the error box itself, the box draws a title bar

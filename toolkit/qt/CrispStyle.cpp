@@ -196,11 +196,11 @@ void drawHeaderSection(const QStyleOptionHeader& header, QPainter& painter)
     }
 }
 
-// Fusion paints a push button's panel and a grid title into a pixmap of the
-// element's whole size, then copies it to the screen: for an element that a
-// record made huge, that pixmap alone would be gigabytes. Such an element is
-// painted straight onto the widget instead, the panel only where the widget
-// can be seen.
+// Fusion paints a push button's panel into a pixmap of the panel's whole
+// size, then copies it to the screen: for a button that a record made huge,
+// that pixmap alone would be gigabytes. Such a panel is painted straight
+// onto the widget instead, only where the widget can be seen. (Grid titles
+// never go through Fusion's pixmaps: see drawControl.)
 constexpr qint64 kLargestCachedArea = 1024 * 1024;
 
 bool tooLargeToCache(const QRect& rect) { return qint64(rect.width()) * rect.height() > kLargestCachedArea; }
@@ -244,14 +244,16 @@ void CrispStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         seen.rect = seenPart(button->rect, *widget);
         option = button = &seen;
     }
+    // A scroll area's frame at every ratio: at 1 it is Fusion's line on the
+    // same pixels, filled rather than stroked with a pen of Fusion's, which
+    // the rasteriser walks down every row of a frame for. Fusion draws a
+    // combo box's popup frame as a menu panel.
+    if (element == PE_Frame && option && painter && !(widget && widget->inherits("QComboBoxPrivateContainer"))) {
+        drawScrollAreaFrame(*option, *painter);
+        return;
+    }
     if (option && painter && scaledToDevice(*painter)) {
         switch (element) {
-        case PE_Frame:
-            // Fusion draws a combo box's popup frame as a menu panel.
-            if (widget && widget->inherits("QComboBoxPrivateContainer"))
-                break;
-            drawScrollAreaFrame(*option, *painter);
-            return;
         case PE_FrameLineEdit: drawLineEditFrame(*option, *painter); return;
         case PE_PanelButtonCommand:
             // A flat button has no panel; Fusion draws what it has.
@@ -276,14 +278,12 @@ void CrispStyle::drawControl(ControlElement element, const QStyleOption* option,
                 drawPanel(*frame, *painter, widget);
                 return;
             }
-        } else if (element == CE_HeaderSection) {
-            if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
-                drawHeaderSection(*header, *painter);
-                return;
-            }
         }
     }
-    if (element == CE_HeaderSection && option && painter && tooLargeToCache(option->rect)) {
+    // A grid title at every ratio: at 1 the same pixels as Fusion's, which
+    // it paints into a pixmap of the section's size first, again for every
+    // size a section is given.
+    if (element == CE_HeaderSection && option && painter) {
         if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
             drawHeaderSection(*header, *painter);
             return;

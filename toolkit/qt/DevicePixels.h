@@ -14,8 +14,10 @@ namespace toolkit {
 // centres a line one logical pixel wide on the edge it is drawn along: at a
 // ratio of 2 half of it lies outside the widget on the top and left and is
 // clipped away, and at a ratio such as 1.25 it falls between device pixels,
-// so that the rasteriser drops it or spreads it over two rows. Only at 1 do
-// the controls keep Qt's drawing unchanged. The painter's own transform
+// so that the rasteriser drops it or spreads it over two rows. At 1 the
+// controls keep Qt's drawing, or paint the very pixels it would where their
+// own fills cost less (frames, grid titles, the status bar's cells). The
+// painter's own transform
 // decides, not its device's ratio: a widget painted into an image of another
 // ratio (QWidget::render) reports its screen's.
 bool scaledToDevice(const QPainter& painter);

@@ -365,23 +365,16 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const bool onDevicePixels = scaledToDevice(painter);
         const QPalette& colors = palette();
         for (const auto& [cell, text] : Cells()) {
-            if (onDevicePixels) {
-                // Scaled, the lines below would be clipped to half on two
-                // sides or fall between device pixels; the cell's edges are
-                // rounded to device pixels instead.
+            // The cell's edges are rounded to device pixels: scaled, lines
+            // drawn along them would be clipped to half on two sides or fall
+            // between device pixels. At one device pixel per pixel the fills
+            // cover what lines would, and cost less.
+            {
                 const DevicePixels device(painter);
                 device.frame(device.rect(cell), device.lineWidth(), colors.color(QPalette::Dark),
                              colors.color(QPalette::Light));
-            } else {
-                painter.setPen(colors.color(QPalette::Dark));
-                painter.drawLine(cell.topLeft(), cell.topRight());
-                painter.drawLine(cell.topLeft(), cell.bottomLeft());
-                painter.setPen(colors.color(QPalette::Light));
-                painter.drawLine(cell.bottomLeft(), cell.bottomRight());
-                painter.drawLine(cell.topRight(), cell.bottomRight());
             }
             painter.setPen(colors.color(QPalette::WindowText));
             painter.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
