@@ -307,10 +307,13 @@ def repaint_latencies(conn, window, width, height, changes, warm_up=10):
     return changes_seen
 
 
-def size_change_to_frame(build, changes):
+def size_change_to_frame(build, changes, rounds=4):
     """The time from a configure request to the repainted frame, under
     openbox on Xvfb, at two sizes: for the program, for the same window
-    written by hand on Qt alone (the peer), and for a bare Qt window."""
+    written by hand on Qt alone (the peer), and for a bare Qt window. The
+    changes are made in rounds, each window in turn in each round, so that
+    a machine that slows down or speeds up during the run weighs on all of
+    them alike."""
     sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
     from Xlib import display as xdisplay
     import xsession
@@ -323,31 +326,36 @@ def size_change_to_frame(build, changes):
     home = tempfile.mkdtemp(prefix="fas-bench-")
     server, name = xsession.start_xvfb()
     figures = {}
+    per_round = max(changes // rounds, 1)
     try:
         conn = xdisplay.Display(name)
         os.makedirs(os.path.join(home, "openbox"), exist_ok=True)
         manager = xsession.start_window_manager(conn, name, os.path.join(home, "openbox"))
         try:
-            for label, program, title in programs:
-                env = xsession.program_environment(os.path.join(home, label), name)
-                with xsession.running([program], env) as app:
-                    window = client_window(conn, title, app.pid)
-                    # Room on the screen for the larger size and its frame.
-                    window.configure(x=0, y=0)
-                    conn.sync()
-                    if label == "out-of-range records":
-                        # A huge button and a huge grid column with a huge
-                        # title, which Qt's style would paint through
-                        # pixmaps of their whole size.
-                        for key, value in (("Button1", "Width"), ("DBGrid1\\Columns", "Width0"),
-                                           ("DBGrid1\\Columns", "TitleFontHeight0")):
-                            subprocess.run([tool, "add", "HKCU\\FormAutoSize\\" + key, "/v", value, "/t",
-                                            "REG_DWORD", "/d", "0x7fffffff", "/f"], env=env, check=True,
-                                           capture_output=True)
-                    for size in SIZES:
-                        figures[(label, size)] = repaint_latencies(conn, window, *size, changes,
-                                                                   warm_up=min(10, changes))
-                    figures[(label, "peak MB")] = peak_memory(app.pid)
+            for turn in range(rounds):
+                for label, program, title in programs:
+                    env = xsession.program_environment(os.path.join(home, label), name)
+                    with xsession.running([program], env) as app:
+                        window = client_window(conn, title, app.pid)
+                        # Room on the screen for the larger size and its frame.
+                        window.configure(x=0, y=0)
+                        conn.sync()
+                        if label == "out-of-range records":
+                            # A huge button and a huge grid column with a huge
+                            # title, which Qt's style would paint through
+                            # pixmaps of their whole size; written again each
+                            # round, since the window records its own layout
+                            # as it starts.
+                            for key, value in (("Button1", "Width"), ("DBGrid1\\Columns", "Width0"),
+                                               ("DBGrid1\\Columns", "TitleFontHeight0")):
+                                subprocess.run([tool, "add", "HKCU\\FormAutoSize\\" + key, "/v", value, "/t",
+                                                "REG_DWORD", "/d", "0x7fffffff", "/f"], env=env, check=True,
+                                               capture_output=True)
+                        for size in SIZES:
+                            figures.setdefault((label, size), []).extend(
+                                repaint_latencies(conn, window, *size, per_round, warm_up=min(10, per_round)))
+                        peak = peak_memory(app.pid)
+                        figures[(label, "peak MB")] = max(figures.get((label, "peak MB"), 0), peak)
         finally:
             manager.kill()
             manager.wait()
@@ -397,7 +405,7 @@ def main():
                                          1 if options.quick else 15)
     peer_startups, peer_peaks = startup_and_memory(os.path.join(options.build, "bench", "peer_window"), "PeerWindow",
                                                    1 if options.quick else 15)
-    frames = size_change_to_frame(options.build, 20 if options.quick else 200)
+    frames = size_change_to_frame(options.build, 20 if options.quick else 200, 1 if options.quick else 4)
     on_wine = wine_window(options.win64, 10 if options.quick else 400, 1 if options.quick else 10)
 
     hive = stores["hive file"]["median_us"]
