@@ -208,9 +208,11 @@ class DesktopTest(unittest.TestCase):
         with running([PROGRAM], desktop.env) as app:
             window = find_window(conn, "Form1")
             self.assertEqual(window.get_wm_class()[1], DESKTOP_ENTRY)
-            icon = window.get_full_property(conn.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
-            self.assertIsNotNone(icon, "the window has no icon")
-            self.assertGreaterEqual(icon.value[0], 16)
+            # The icon comes just after the window's first frame.
+            icon_atom = conn.intern_atom("_NET_WM_ICON")
+            wait_for(lambda: window.get_full_property(icon_atom, X.AnyPropertyType) is not None,
+                     "the window has no icon")
+            self.assertGreaterEqual(window.get_full_property(icon_atom, X.AnyPropertyType).value[0], 16)
             active = conn.intern_atom("_NET_ACTIVE_WINDOW")
             wait_for(lambda: conn.screen().root.get_full_property(active, X.AnyPropertyType).value[0] == window.id,
                      "openbox did not make the window active")

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace toolkit::qt {
 
@@ -151,6 +152,45 @@ private:
     bool exposed_ = false;
 };
 
+// Draws the application's icon from its SVG once the first window has been
+// painted: the pictures take a few milliseconds that the window's first
+// frame need not wait for, and the window manager shows the icon when it
+// comes. A window manager wants small icons and a dock large ones; the SVG
+// is drawn at each size rather than one picture scaled.
+class IconDrawer final : public QObject {
+public:
+    explicit IconDrawer(QByteArray svg) : svg_(std::move(svg)) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { Draw(); });
+        }
+        return false;
+    }
+
+private:
+    void Draw() const
+    {
+        QIcon icon;
+        for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+            QBuffer buffer;
+            buffer.setData(svg_);
+            QImageReader reader(&buffer);
+            reader.setScaledSize(QSize(side, side));
+            const QImage picture = reader.read();
+            if (!picture.isNull())
+                icon.addPixmap(QPixmap::fromImage(picture));
+        }
+        if (!icon.isNull())
+            QApplication::setWindowIcon(icon);
+    }
+
+    QByteArray svg_;
+};
+
 class QtPlatform final : public Platform {
 public:
     bool DisplayAvailable(std::string& problem) const override
@@ -174,7 +214,11 @@ public:
         QApplication::setStyle("Fusion");
         installFontSubstitutions();
     }
-    void Stop() override { running_.reset(); }
+    void Stop() override
+    {
+        iconDrawer_.reset();
+        running_.reset();
+    }
 
     void SetDesktopEntry(const std::string& id) override
     {
@@ -186,21 +230,8 @@ public:
 
     void SetIcon(const unsigned char* image, std::size_t size) override
     {
-        const QByteArray bytes(reinterpret_cast<const char*>(image), static_cast<qsizetype>(size));
-        // A window manager wants small icons and a dock large ones; an SVG is
-        // drawn at each size rather than one picture scaled.
-        QIcon icon;
-        for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
-            QBuffer buffer;
-            buffer.setData(bytes);
-            QImageReader reader(&buffer);
-            reader.setScaledSize(QSize(side, side));
-            const QImage picture = reader.read();
-            if (!picture.isNull())
-                icon.addPixmap(QPixmap::fromImage(picture));
-        }
-        if (!icon.isNull())
-            QApplication::setWindowIcon(icon);
+        iconDrawer_ = std::make_unique<IconDrawer>(
+            QByteArray(reinterpret_cast<const char*>(image), static_cast<qsizetype>(size)));
     }
 
     void Run() override { QApplication::exec(); }
@@ -231,6 +262,7 @@ public:
 
 private:
     std::unique_ptr<Running> running_;
+    std::unique_ptr<IconDrawer> iconDrawer_;
     QtScreen screen_;
 };
 
