@@ -153,9 +153,10 @@ private:
 };
 
 // Draws the application's icon from its SVG once the first window has been
-// painted: the pictures take a few milliseconds that the window's first
-// frame need not wait for, and the window manager shows the icon when it
-// comes. A window manager wants small icons and a dock large ones; the SVG
+// painted (the first paint of any widget, which belongs to one, is followed
+// by the rest of its window's before the event loop turns): the pictures
+// take a few milliseconds that the window's first frame need not wait for,
+// and the window manager shows the icon when it comes. A window manager wants small icons and a dock large ones; the SVG
 // is drawn at each size rather than one picture scaled.
 class IconDrawer final : public QObject {
 public:
@@ -164,7 +165,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             qApp->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] { Draw(); });
         }
