@@ -244,7 +244,8 @@ def repaint_latencies(conn, window, width, height, changes, warm_up=10):
     """For each of a stream of size changes alternating around width by
     height, in seconds from its configure request: the server's notice that
     the window has its new size, the frame that repaints the whole window at
-    that size, and the last repaint before the window falls quiet.
+    that size, and the last repaint before the window falls quiet; and the
+    rectangles drawn after the frame, with the size they were drawn at.
 
     The window is watched with raw-rectangle damage: every drawing on it is
     reported with the rectangle drawn and the window's size at that moment,
@@ -293,12 +294,14 @@ def repaint_latencies(conn, window, width, height, changes, warm_up=10):
                     frame = last = now
                     break
         quiet_until = time.perf_counter() + 0.01
+        late = set()
         while (event := next_event(conn, quiet_until)) is not None:
             if event.type == drawn_event:
                 last = time.perf_counter()
+                late.add((size, event.area.x, event.area.y, event.area.width, event.area.height))
             quiet_until = time.perf_counter() + 0.01
         if step >= warm_up:
-            changes_seen.append((notice - started, frame - started, last - started))
+            changes_seen.append((notice - started, frame - started, last - started, frozenset(late)))
     geometry = window.get_geometry()
     if (geometry.width, geometry.height) != size:
         raise RuntimeError("the window ended at %dx%d, not %dx%d" % (geometry.width, geometry.height, *size))
@@ -528,10 +531,16 @@ def main():
         rows.append(("size change to repainted frame, %d×%d (openbox)" % (width, height), fmt(frame),
                      spread(frames_seen), "%.2f× the peer, %.2f× the bare window" % (frame / peer_frame, frame / floor),
                      goal(frame <= peer_frame, "≤ 1.0× the peer")))
+        # What the program draws after its frame that the bare window does
+        # not: the second repaint of a control, where there is one.
+        drawn_late = set().union(*(change[3] for change in frames[("program", size)]))
+        served_late = set().union(*(change[3] for change in frames[("bare window", size)]))
+        extra = drawn_late - served_late
         rows.append(("the same, to its last repaint", fmt(last), spread(lasts_seen),
                      "%.2f× the peer's; %s after its frame, the bare window %s after its own" % (
                          last / peer_last, fmt(last - frame), fmt(floor_last - floor)),
-                     goal(last - frame <= floor_last - floor, "no later after its frame than the bare window")))
+                     goal(not extra, "nothing drawn after its frame that the bare window does not draw") +
+                     ("" if not extra else " (%d rectangles)" % len(extra))))
         rows.append(("the same, the peer", fmt(peer_frame), spread(peer_frames_seen), "", ""))
         rows.append(("the same, the peer to its last repaint", fmt(peer_last), spread(peer_lasts_seen), "", ""))
         hostile, hostiles_seen = latencies("out-of-range records", size, 1)
