@@ -105,59 +105,62 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
-def startup_and_memory(program, title, runs):
-    """Process start to the first frame of the program's window (the one
-    titled `title`) on the screen, and the running program's peak memory
-    after a stream of size changes."""
+def startup_and_memory(programs, runs):
+    """Process start to the first frame of each program's window (the one
+    titled as given), and the running program's peak memory after a stream
+    of size changes; the programs take turns, so that a machine that speeds
+    up or slows down during the run weighs on them alike."""
     from Xlib import X, display as xdisplay, protocol
 
     server, name = start_xvfb()
     conn = xdisplay.Display(name)
     root = conn.screen().root
-    startups, peaks = [], []
+    figures = {label: ([], []) for label, _, _ in programs}
     try:
         for _ in range(runs):
-            home = tempfile.mkdtemp(prefix="fas-bench-")
-            env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
-            env.update(DISPLAY=name, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), XDG_RUNTIME_DIR=home)
-            started = time.monotonic()
-            app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            window = None
-            deadline = started + 20
-            while time.monotonic() < deadline:
-                if window is None:
-                    for child in root.query_tree().children:
-                        try:
-                            if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
-                                window = child
-                        except Exception:
-                            pass
-                if window is not None:
-                    origin = window.translate_coords(root, 0, 0)
-                    data = root.get_image(-origin.x + 5, -origin.y + 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
-                    if tuple(data[:3]) != (0, 0, 0):  # the form's face is drawn
-                        break
-                time.sleep(0.0005)
-            startups.append((time.monotonic() - started) * 1000)
-            for step in range(40):
-                window.configure(width=500 + 10 * step, height=400 + 8 * step)
-                conn.sync()
-                time.sleep(0.005)
-            time.sleep(0.2)
-            with open("/proc/%d/status" % app.pid) as status:
-                peak = next(line for line in status if line.startswith("VmHWM"))
-            peaks.append(int(peak.split()[1]) / 1024)
-            protocols, delete = conn.intern_atom("WM_PROTOCOLS"), conn.intern_atom("WM_DELETE_WINDOW")
-            window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                           data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-            conn.flush()
-            app.wait(timeout=15)
-            shutil.rmtree(home, ignore_errors=True)
+            for label, program, title in programs:
+                startups, peaks = figures[label]
+                home = tempfile.mkdtemp(prefix="fas-bench-")
+                env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+                env.update(DISPLAY=name, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), XDG_RUNTIME_DIR=home)
+                started = time.monotonic()
+                app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                window = None
+                deadline = started + 20
+                while time.monotonic() < deadline:
+                    if window is None:
+                        for child in root.query_tree().children:
+                            try:
+                                if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
+                                    window = child
+                            except Exception:
+                                pass
+                    if window is not None:
+                        origin = window.translate_coords(root, 0, 0)
+                        data = root.get_image(-origin.x + 5, -origin.y + 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+                        if tuple(data[:3]) != (0, 0, 0):  # the form's face is drawn
+                            break
+                    time.sleep(0.0005)
+                startups.append((time.monotonic() - started) * 1000)
+                for step in range(40):
+                    window.configure(width=500 + 10 * step, height=400 + 8 * step)
+                    conn.sync()
+                    time.sleep(0.005)
+                time.sleep(0.2)
+                with open("/proc/%d/status" % app.pid) as status:
+                    peak = next(line for line in status if line.startswith("VmHWM"))
+                peaks.append(int(peak.split()[1]) / 1024)
+                protocols, delete = conn.intern_atom("WM_PROTOCOLS"), conn.intern_atom("WM_DELETE_WINDOW")
+                window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                               data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+                conn.flush()
+                app.wait(timeout=15)
+                shutil.rmtree(home, ignore_errors=True)
     finally:
         conn.close()
         server.kill()
         server.wait()
-    return startups, peaks
+    return figures
 
 
 def wine_window(win64, passes, runs):
@@ -404,10 +407,11 @@ def main():
     stores = store_pass(options.build, options.win64, 20 if options.quick else 4000, crowded_keys)
     window = layout(options.build, options.quick)
     growth = store_growth(options.build, options.quick)
-    startups, peaks = startup_and_memory(os.path.join(options.build, "app", "formautosize"), "Form1",
-                                         1 if options.quick else 15)
-    peer_startups, peer_peaks = startup_and_memory(os.path.join(options.build, "bench", "peer_window"), "PeerWindow",
-                                                   1 if options.quick else 15)
+    started = startup_and_memory((("program", os.path.join(options.build, "app", "formautosize"), "Form1"),
+                                  ("peer", os.path.join(options.build, "bench", "peer_window"), "PeerWindow")),
+                                 1 if options.quick else 15)
+    startups, peaks = started["program"]
+    peer_startups, peer_peaks = started["peer"]
     frames = size_change_to_frame(options.build, 20 if options.quick else 200, 1 if options.quick else 4)
     on_wine = wine_window(options.win64, 10 if options.quick else 400, 1 if options.quick else 10)
 
