@@ -156,8 +156,9 @@ private:
 // painted (the first paint of any widget, which belongs to one, is followed
 // by the rest of its window's before the event loop turns): the pictures
 // take a few milliseconds that the window's first frame need not wait for,
-// and the window manager shows the icon when it comes. A window manager wants small icons and a dock large ones; the SVG
-// is drawn at each size rather than one picture scaled.
+// and the window manager shows the icon when it comes. A window manager
+// wants small icons and a dock large ones; the SVG is drawn at each size
+// rather than one picture scaled.
 class IconDrawer final : public QObject {
 public:
     explicit IconDrawer(QByteArray svg) : svg_(std::move(svg)) { qApp->installEventFilter(this); }
