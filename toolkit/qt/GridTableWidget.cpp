@@ -87,19 +87,8 @@ void GridTableWidget::setDefaultRowHeightAtOnce(int height)
     resizeQuietly(*verticalHeader(), [&] { verticalHeader()->setDefaultSectionSize(height); });
 }
 
-void GridTableWidget::release()
-{
-    if (--held_ == 0 && unsettled_)
-        settle();
-}
-
 void GridTableWidget::settle()
 {
-    if (held_ > 0) {
-        unsettled_ = true;
-        return;
-    }
-    unsettled_ = false;
     // What Qt leaves for later turns of the event loop, for the table and
     // the parts it lays out with it: queued calls, the scroll bars' and
     // headers' layouts, the repaints of parts shown again. Done now, they

@@ -32,10 +32,8 @@ public:
     void setRowHeightAtOnce(int row, int height);
     void setDefaultRowHeightAtOnce(int height);
     // Lays the table out for its present sizes now, so that its next paint
-    // is its only one; between hold() and release(), once, at release().
+    // is its only one.
     void settle();
-    void hold() { ++held_; }
-    void release();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,9 +43,6 @@ protected:
 private:
     void paintGrid();
     void resizeQuietly(QHeaderView& header, const std::function<void()>& resize);
-
-    int held_ = 0;
-    bool unsettled_ = false;
 };
 
 }  // namespace toolkit

@@ -35,28 +35,24 @@ public:
     void SetBounds(const Rect& bounds) override
     {
         QtPeer::SetBounds(bounds);
-        table()->settle();
+        Settle();
     }
     void ContentChanged() final
     {
         if (Updating()) {
             contentChanged_ = true;
-            return;
+        } else {
+            ShowContent();
         }
-        ShowContent();
-        table()->settle();
-    }
-    void BeginUpdate() override
-    {
-        QtPeer::BeginUpdate();
-        table()->hold();
+        Settle();
     }
     void EndUpdate() override
     {
         if (Updating() == 1 && std::exchange(contentChanged_, false))
             ShowContent();
         QtPeer::EndUpdate();
-        table()->release();
+        if (!Updating() && std::exchange(unsettled_, false))
+            table()->settle();
     }
 
 protected:
@@ -65,7 +61,17 @@ protected:
     virtual void ShowContent() = 0;
 
 private:
+    // Lays the table out now, or once the last hold ends.
+    void Settle()
+    {
+        if (Updating())
+            unsettled_ = true;
+        else
+            table()->settle();
+    }
+
     bool contentChanged_ = false;
+    bool unsettled_ = false;
 };
 
 class DBGridPeer final : public GridPeer {
