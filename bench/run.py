@@ -105,57 +105,67 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
+def start_once(conn, display, program, title):
+    """One start of program on display: process start to the first frame of
+    its window (the one titled `title`), in milliseconds, and its peak
+    memory after a stream of size changes, in MB."""
+    from Xlib import X, protocol
+
+    root = conn.screen().root
+    home = tempfile.mkdtemp(prefix="fas-bench-")
+    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+    env.update(DISPLAY=display, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), XDG_RUNTIME_DIR=home)
+    started = time.monotonic()
+    app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = None
+    deadline = started + 20
+    while time.monotonic() < deadline:
+        if window is None:
+            for child in root.query_tree().children:
+                try:
+                    if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
+                        window = child
+                except Exception:
+                    pass
+        if window is not None:
+            origin = window.translate_coords(root, 0, 0)
+            data = root.get_image(-origin.x + 5, -origin.y + 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+            if tuple(data[:3]) != (0, 0, 0):  # the form's face is drawn
+                break
+        time.sleep(0.0005)
+    startup = (time.monotonic() - started) * 1000
+    for step in range(40):
+        window.configure(width=500 + 10 * step, height=400 + 8 * step)
+        conn.sync()
+        time.sleep(0.005)
+    time.sleep(0.2)
+    with open("/proc/%d/status" % app.pid) as status:
+        peak = next(line for line in status if line.startswith("VmHWM"))
+    protocols, delete = conn.intern_atom("WM_PROTOCOLS"), conn.intern_atom("WM_DELETE_WINDOW")
+    window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                   data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+    conn.flush()
+    app.wait(timeout=15)
+    shutil.rmtree(home, ignore_errors=True)
+    return startup, int(peak.split()[1]) / 1024
+
+
 def startup_and_memory(programs, runs):
-    """Process start to the first frame of each program's window (the one
-    titled as given), and the running program's peak memory after a stream
-    of size changes; the programs take turns, so that a machine that speeds
-    up or slows down during the run weighs on them alike."""
-    from Xlib import X, display as xdisplay, protocol
+    """For each of programs (label, program, window title): its start-ups
+    and peak memories (start_once); the programs take turns, so that a
+    machine that speeds up or slows down during the run weighs on them
+    alike."""
+    from Xlib import display as xdisplay
 
     server, name = start_xvfb()
     conn = xdisplay.Display(name)
-    root = conn.screen().root
     figures = {label: ([], []) for label, _, _ in programs}
     try:
         for _ in range(runs):
             for label, program, title in programs:
-                startups, peaks = figures[label]
-                home = tempfile.mkdtemp(prefix="fas-bench-")
-                env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
-                env.update(DISPLAY=name, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), XDG_RUNTIME_DIR=home)
-                started = time.monotonic()
-                app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                window = None
-                deadline = started + 20
-                while time.monotonic() < deadline:
-                    if window is None:
-                        for child in root.query_tree().children:
-                            try:
-                                if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
-                                    window = child
-                            except Exception:
-                                pass
-                    if window is not None:
-                        origin = window.translate_coords(root, 0, 0)
-                        data = root.get_image(-origin.x + 5, -origin.y + 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
-                        if tuple(data[:3]) != (0, 0, 0):  # the form's face is drawn
-                            break
-                    time.sleep(0.0005)
-                startups.append((time.monotonic() - started) * 1000)
-                for step in range(40):
-                    window.configure(width=500 + 10 * step, height=400 + 8 * step)
-                    conn.sync()
-                    time.sleep(0.005)
-                time.sleep(0.2)
-                with open("/proc/%d/status" % app.pid) as status:
-                    peak = next(line for line in status if line.startswith("VmHWM"))
-                peaks.append(int(peak.split()[1]) / 1024)
-                protocols, delete = conn.intern_atom("WM_PROTOCOLS"), conn.intern_atom("WM_DELETE_WINDOW")
-                window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                               data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-                conn.flush()
-                app.wait(timeout=15)
-                shutil.rmtree(home, ignore_errors=True)
+                startup, peak = start_once(conn, name, program, title)
+                figures[label][0].append(startup)
+                figures[label][1].append(peak)
     finally:
         conn.close()
         server.kill()

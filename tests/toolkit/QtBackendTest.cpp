@@ -285,11 +285,6 @@ TEST(CrispStyle, AtOneDevicePixelPerPixelPaintsWhatFusionPaints)
         widget.render(&image);
         return image;
     };
-    const auto table = [] {
-        auto widget = std::make_unique<QTableWidget>(3, 2);
-        widget->setHorizontalHeaderLabels({"A", "BC"});
-        return widget;
-    };
     const std::function<std::unique_ptr<QWidget>()> widgets[] = {
         [] {
             auto frame = std::make_unique<QFrame>();
@@ -297,7 +292,11 @@ TEST(CrispStyle, AtOneDevicePixelPerPixelPaintsWhatFusionPaints)
             return frame;
         },
         [] { return std::make_unique<QPlainTextEdit>(QStringLiteral("Memo1")); },
-        table,
+        [] {
+            auto table = std::make_unique<QTableWidget>(3, 2);
+            table->setHorizontalHeaderLabels({"A", "BC"});
+            return table;
+        },
     };
     for (const auto& make : widgets) {
         auto plain = make();

@@ -17,9 +17,8 @@ namespace toolkit {
 // so that the rasteriser drops it or spreads it over two rows. At 1 the
 // controls keep Qt's drawing, or paint the very pixels it would where their
 // own fills cost less (frames, grid titles, the status bar's cells). The
-// painter's own transform
-// decides, not its device's ratio: a widget painted into an image of another
-// ratio (QWidget::render) reports its screen's.
+// painter's own transform decides, not its device's ratio: a widget painted
+// into an image of another ratio (QWidget::render) reports its screen's.
 bool scaledToDevice(const QPainter& painter);
 
 // For as long as it lives, switches a painter to the device's own pixels,
