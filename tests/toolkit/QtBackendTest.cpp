@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTableWidget>
 #include <QWidget>
 #include <QtGlobal>
@@ -305,6 +306,95 @@ TEST(CrispStyle, AtOneDevicePixelPerPixelPaintsWhatFusionPaints)
         const QImage painted = render(*crisp, true);
         EXPECT_EQ(painted, expected) << plain->metaObject()->className();
     }
+}
+
+// A long scroll bar is painted in short bands, each Fusion's whole scroll bar
+// on an image of the band's size (and a horizontal one's corners again,
+// whole): together they are the pixels Fusion paints in one go, down a bar
+// and across one, in every state a scroll bar is drawn in, and the same as
+// a scroll bar under the application's own style.
+TEST(CrispStyle, AScrollBarPaintedInBandsIsTheApplicationStylesOwn)
+{
+    QScrollBar plain(Qt::Vertical), crisp(Qt::Vertical);
+    for (QScrollBar* bar : {&plain, &crisp}) {
+        bar->setRange(0, 1000);
+        bar->setPageStep(250);
+        bar->setValue(333);
+    }
+    toolkit::useCrispStyle(&crisp);
+    const auto paint = [](QScrollBar& bar, const std::function<void(QStyleOptionSlider&)>& state) {
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = bar.orientation();
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.pageStep = bar.pageStep();
+        option.singleStep = bar.singleStep();
+        option.sliderPosition = option.sliderValue = bar.value();
+        option.subControls = QStyle::SC_All;
+        if (bar.orientation() == Qt::Horizontal)
+            option.state |= QStyle::State_Horizontal;
+        state(option);
+        QImage image(bar.size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        bar.style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+        return image;
+    };
+    const std::pair<const char*, std::function<void(QStyleOptionSlider&)>> states[] = {
+        {"at rest", [](QStyleOptionSlider&) {}},
+        {"handle under the pointer",
+         [](QStyleOptionSlider& o) {
+             o.state |= QStyle::State_MouseOver;
+             o.activeSubControls = QStyle::SC_ScrollBarSlider;
+         }},
+        {"handle held",
+         [](QStyleOptionSlider& o) {
+             o.state |= QStyle::State_Sunken;
+             o.activeSubControls = QStyle::SC_ScrollBarSlider;
+         }},
+        {"lower arrow held",
+         [](QStyleOptionSlider& o) {
+             o.state |= QStyle::State_Sunken;
+             o.activeSubControls = QStyle::SC_ScrollBarAddLine;
+         }},
+        {"disabled", [](QStyleOptionSlider& o) { o.state &= ~QStyle::State_Enabled; }},
+        {"at its end", [](QStyleOptionSlider& o) { o.sliderPosition = o.sliderValue = o.maximum; }},
+        {"right to left", [](QStyleOptionSlider& o) { o.direction = Qt::RightToLeft; }},
+        {"in other colours",
+         [](QStyleOptionSlider& o) {
+             o.palette.setColor(QPalette::Button, QColor(40, 90, 160));
+             o.palette.setColor(QPalette::WindowText, Qt::yellow);
+         }},
+        {"at rest again", [](QStyleOptionSlider&) {}},
+    };
+    const auto shape = [&](Qt::Orientation orientation, int length, int value) {
+        for (QScrollBar* bar : {&plain, &crisp}) {
+            bar->setOrientation(orientation);
+            bar->resize(orientation == Qt::Vertical ? QSize(17, length) : QSize(length, 17));
+            bar->setValue(value);
+        }
+        return std::string(orientation == Qt::Vertical ? "down " : "across ") + std::to_string(length) + " at " +
+               std::to_string(value) + ", ";
+    };
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        const std::string where = shape(orientation, 701, 333);
+        for (const auto& [name, state] : states)
+            EXPECT_EQ(paint(crisp, state), paint(plain, state)) << where << name;
+        // Lengths a band's length apart and a few pixels more, so that the
+        // bands' edges fall everywhere about the parts' ends.
+        for (int length = 90; length < 1300; length += 37) {
+            for (const int value : {0, 333, 1000}) {
+                const std::string at = shape(orientation, length, value);
+                EXPECT_EQ(paint(crisp, states[0].second), paint(plain, states[0].second)) << at << states[0].first;
+            }
+        }
+    }
+    shape(Qt::Vertical, 701, 333);
+    QImage shown[2];
+    for (QScrollBar* bar : {&plain, &crisp})
+        shown[bar == &crisp] = bar->grab().toImage();
+    EXPECT_EQ(shown[1], shown[0]) << "as the widget paints itself";
 }
 
 // So does the status bar: its cells' edges, filled, are the lines Qt would

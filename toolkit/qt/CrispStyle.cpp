@@ -4,13 +4,22 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QImage>
 #include <QLinearGradient>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QStyleOptionSlider>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <map>
 #include <utility>
+#include <vector>
 
 namespace toolkit {
 
@@ -213,6 +222,170 @@ QRect seenPart(const QRect& rect, const QWidget& widget)
     return rect & widget.visibleRegion().boundingRect().adjusted(-kMargin, -kMargin, kMargin, kMargin);
 }
 
+// Fusion draws a scroll bar's lines pixel by pixel and fills its gradients
+// row by row, and Qt's rasteriser hands any such batch of 96 pixels or rows
+// or more to the application's thread pool in pieces, then waits for them:
+// on a size change, the waking of those threads takes longer than the
+// painting. A long scroll bar is painted in bands along its length short
+// enough that no batch reaches that (a rectangle's outline is one batch:
+// twice the band's length and twice the bar's thickness), each into an image
+// of the band's size, which clips whatever Fusion draws to the band.
+//
+// Fusion's groove covers the whole bar with the opaque button colour, so
+// each band is the pixels Fusion paints there, but for one thing: where a
+// rectangle's outline is cut across its long sides, the rasteriser no longer
+// knows that the outline's last pixel is its first, and blends the corner it
+// starts from twice. Down a vertical bar the cut sides are the short ones
+// and nothing changes; across a horizontal one the corners of the bar and of
+// its parts are painted again, in one go, by Fusion on an image of the whole
+// bar clipped to them.
+//
+// What a band shows is a matter of what the bar is drawn as (its state,
+// palette, thickness) and of where the bar's parts (the arrows, the groove,
+// the handle) begin and end about the band, nothing else: Fusion's shading
+// runs across the bar, so between the parts' ends the bar is the same all
+// along its length. Bands are kept by that and painted again only when no
+// band so far has shown the same; a size change that moves the bar's ends
+// and handle finds most of its bands kept. The bands are laid so that each
+// part's end falls at the same place in its band whatever the bar's length.
+struct ScrollBarBands {
+    static constexpr int kLargestBatch = 95;
+    static constexpr int kShortestBand = 8;
+    static constexpr int kReach = 2;     // how far Fusion's outlines lie from its parts' rectangles
+    static constexpr int kEndReach = 4;  // how far from a part's end Fusion draws the end
+    static constexpr std::size_t kKept = 512;
+    static constexpr qint64 kOut = std::numeric_limits<qint64>::min();
+    static constexpr qint64 kBefore = kOut + 1;
+    static constexpr qint64 kAfter = std::numeric_limits<qint64>::max();
+
+    const QStyle& style;
+    const QStyleOptionSlider& bar;
+    const QWidget* widget;
+    const QRect& r = bar.rect;
+    const bool across = bar.orientation == Qt::Horizontal;
+    const int length = across ? r.width() : r.height();
+    const int thickness = across ? r.height() : r.width();
+    const int band = (kLargestBatch - 2 * thickness) / 2;
+    QRect parts[7];
+
+    ScrollBarBands(const QStyle& s, const QStyleOptionSlider& b, const QWidget* w) : style(s), bar(b), widget(w)
+    {
+        const QStyle::SubControl controls[] = {QStyle::SC_ScrollBarGroove,  QStyle::SC_ScrollBarSubLine,
+                                               QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSlider,
+                                               QStyle::SC_ScrollBarSubPage, QStyle::SC_ScrollBarAddPage};
+        parts[0] = r;
+        for (int i = 0; i < 6; ++i)
+            parts[i + 1] = style.subControlRect(QStyle::CC_ScrollBar, &bar, controls[i], widget);
+    }
+
+    // (A bar too large for an image of its size, which only a record could
+    // make, is painted whole.)
+    bool worthIt() const { return band >= kShortestBand && length > band && !r.isEmpty() && !tooLargeToCache(r); }
+
+    int begin(const QRect& part) const { return across ? part.left() - r.left() : part.top() - r.top(); }
+    int end(const QRect& part) const { return across ? part.right() - r.left() : part.bottom() - r.top(); }
+    QPoint place(int start) const
+    {
+        return across ? QPoint(r.left() + start, r.top()) : QPoint(r.left(), r.top() + start);
+    }
+
+    // Where the bands start: one at each part's end, that end kEndReach into
+    // it, and between them as many as fill the stretch, the last of them
+    // ending where the next end's band begins.
+    std::vector<int> starts() const
+    {
+        std::vector<int> ends;
+        for (const QRect& part : parts) {
+            ends.push_back(begin(part));
+            ends.push_back(end(part));
+        }
+        std::sort(ends.begin(), ends.end());
+        std::vector<int> result;
+        int covered = 0;  // the first row no band covers yet
+        const auto fillTo = [&](int until) {
+            for (; covered < until; covered += band)
+                result.push_back(std::clamp(std::min(covered, until - band), 0, length - band));
+        };
+        for (const int e : ends) {
+            const int start = std::clamp(e - kEndReach, 0, length - band);
+            if (e + kEndReach < covered)
+                continue;
+            fillTo(start);
+            result.push_back(start);
+            covered = start + band;
+        }
+        fillTo(length);
+        return result;
+    }
+
+    std::vector<qint64> key(int start) const
+    {
+        std::vector<qint64> key = {across,
+                                   thickness,
+                                   band,
+                                   qint64(bar.state),
+                                   qint64(bar.activeSubControls),
+                                   qint64(bar.subControls),
+                                   qint64(bar.direction),
+                                   bar.palette.cacheKey()};
+        const int from = start - kEndReach, to = start + band - 1 + kEndReach;
+        for (const QRect& part : parts) {
+            const int b = begin(part), e = end(part);
+            const bool out = e < from || b > to;
+            key.push_back(out ? kOut : b < from ? kBefore : b - start);
+            key.push_back(out ? kOut : e > to ? kAfter : e - start);
+        }
+        return key;
+    }
+};
+
+void drawScrollBarInBands(const QStyle& style, const QStyleOptionSlider& bar, QPainter& painter, const QWidget* widget,
+                          std::map<std::vector<qint64>, QImage>& kept, const std::function<void(QPainter&)>& paintWhole)
+{
+    const ScrollBarBands bands(style, bar, widget);
+    if (!bands.worthIt()) {
+        paintWhole(painter);
+        return;
+    }
+    const QRect& r = bar.rect;
+    const bool across = bands.across;
+    QImage image(across ? bands.band : r.width(), across ? r.height() : bands.band,
+                 QImage::Format_ARGB32_Premultiplied);
+    for (const int start : bands.starts()) {
+        std::vector<qint64> key = bands.key(start);
+        auto shown = kept.find(key);
+        if (shown == kept.end()) {
+            const QPoint at = bands.place(start);
+            QPainter bandPainter(&image);
+            bandPainter.translate(-at);
+            paintWhole(bandPainter);
+            bandPainter.end();
+            if (kept.size() >= ScrollBarBands::kKept)
+                kept.clear();
+            shown = kept.emplace(std::move(key), image.copy()).first;
+        }
+        painter.drawImage(bands.place(start), shown->second);
+    }
+    if (!across)
+        return;
+    constexpr int kReach = ScrollBarBands::kReach;
+    QRegion corners;
+    for (const QRect& rect : bands.parts) {
+        for (const QPoint corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})
+            corners += QRect(corner - QPoint(kReach, kReach), QSize(2 * kReach + 1, 2 * kReach + 1));
+    }
+    corners &= r;
+    QImage whole(r.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.paintEngine()->setSystemClip(corners.translated(-r.topLeft()));
+    {
+        QPainter wholePainter(&whole);
+        wholePainter.translate(-r.topLeft());
+        paintWhole(wholePainter);
+    }
+    for (const QRect& corner : corners)
+        painter.drawImage(corner.topLeft(), whole, corner.translated(-r.topLeft()));
+}
+
 }  // namespace
 
 CrispStyle::CrispStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
@@ -290,6 +463,21 @@ void CrispStyle::drawControl(ControlElement element, const QStyleOption* option,
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void CrispStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                    const QWidget* widget) const
+{
+    if (control == CC_ScrollBar && option && painter && !scaledToDevice(*painter) &&
+        !styleHint(SH_ScrollBar_Transient, option, widget) && option->palette.button().isOpaque()) {
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+            drawScrollBarInBands(*this, *bar, *painter, widget, scrollBarBands_, [&](QPainter& band) {
+                QProxyStyle::drawComplexControl(control, option, &band, widget);
+            });
+            return;
+        }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
 QRect CrispStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const

@@ -3,7 +3,11 @@
 // The style the toolkit's framed controls are drawn with. Only the toolkit's
 // own sources include this header.
 
+#include <QImage>
 #include <QProxyStyle>
+
+#include <map>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +26,10 @@ namespace toolkit {
 // The control that has the focus shows it, however the focus came to it
 // (Fusion shows it only once the keyboard has moved it).
 //
+// A long scroll bar is painted in short bands, which keeps Qt's painting of
+// it on the thread that paints (see CrispStyle.cpp); the pixels are
+// Fusion's.
+//
 // A radio button is its whole rectangle, as a platform's option button is:
 // a click anywhere on it selects it, and assistive technology is told its
 // bounds, not those of its circle and text (which Fusion keeps at least
@@ -34,14 +42,18 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
     QRect subElementRect(SubElement element, const QStyleOption* option,
                          const QWidget* widget = nullptr) const override;
+
+private:
+    // Bands of scroll bars as Fusion paints them, by what each shows.
+    mutable std::map<std::vector<qint64>, QImage> scrollBarBands_;
 };
 
 // Makes a widget use the application's one CrispStyle. The application's own
-// style stays Fusion, and so does every widget not handed to this function:
-// scroll bars, for one, shade their handles differently under a style of
-// their own.
+// style stays Fusion, and so does every widget not handed to this function.
 void useCrispStyle(QWidget* widget);
 
 }  // namespace toolkit

@@ -57,6 +57,8 @@ GridTableWidget::GridTableWidget(int rows, int columns) : QTableWidget(rows, col
     useCrispStyle(this);
     useCrispStyle(horizontalHeader());
     useCrispStyle(verticalHeader());
+    useCrispStyle(horizontalScrollBar());
+    useCrispStyle(verticalScrollBar());
     for (QAbstractButton* corner : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
         useCrispStyle(corner);
 }

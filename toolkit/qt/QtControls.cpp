@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <algorithm>
 
@@ -159,6 +160,8 @@ public:
     explicit MemoPeer(TMemo& memo) : QtPeer(new QPlainTextEdit), memo_(memo)
     {
         useCrispStyle(Widget());
+        useCrispStyle(editor()->horizontalScrollBar());
+        useCrispStyle(editor()->verticalScrollBar());
         editor()->setTabChangesFocus(!memo_.WantTabs());
         QObject::connect(editor(), &QPlainTextEdit::textChanged, [this] {
             std::vector<std::string> lines;

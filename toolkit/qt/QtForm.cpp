@@ -2,6 +2,7 @@
 
 #include "toolkit/TForm.h"
 #include "toolkit/qt/CompositorFrame.h"
+#include "toolkit/qt/CrispStyle.h"
 #include "toolkit/qt/QtAccessibility.h"
 #include "toolkit/qt/QtBridge.h"
 #include "toolkit/qt/QtDecorations.h"
@@ -95,8 +96,10 @@ public:
         canvas_->setAutoFillBackground(false);
         scroller_->setWidget(canvas_);
         scroller_->viewport()->setAutoFillBackground(false);
-        for (QScrollBar* bar : {scroller_->horizontalScrollBar(), scroller_->verticalScrollBar()})
+        for (QScrollBar* bar : {scroller_->horizontalScrollBar(), scroller_->verticalScrollBar()}) {
+            useCrispStyle(bar);
             QObject::connect(bar, &QScrollBar::valueChanged, &window_, [this] { form_.WindowScrolled(); });
+        }
         window_.setAutoFillBackground(true);
     }
 
