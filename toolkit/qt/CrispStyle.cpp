@@ -318,17 +318,20 @@ struct ScrollBarBands {
         return result;
     }
 
-    std::vector<qint64> key(int start) const
+    // What Fusion's pixels from `start` to `extent` further along the bar
+    // depend on, with `more` to tell apart what is not a band.
+    std::vector<qint64> key(int start, int extent, std::initializer_list<qint64> more = {}) const
     {
         std::vector<qint64> key = {across,
                                    thickness,
-                                   band,
+                                   extent,
                                    qint64(bar.state),
                                    qint64(bar.activeSubControls),
                                    qint64(bar.subControls),
                                    qint64(bar.direction),
                                    bar.palette.cacheKey()};
-        const int from = start - kEndReach, to = start + band - 1 + kEndReach;
+        key.insert(key.end(), more);
+        const int from = start - kEndReach, to = start + extent - 1 + kEndReach;
         for (const QRect& part : parts) {
             const int b = begin(part), e = end(part);
             const bool out = e < from || b > to;
@@ -352,7 +355,7 @@ void drawScrollBarInBands(const QStyle& style, const QStyleOptionSlider& bar, QP
     QImage image(across ? bands.band : r.width(), across ? r.height() : bands.band,
                  QImage::Format_ARGB32_Premultiplied);
     for (const int start : bands.starts()) {
-        std::vector<qint64> key = bands.key(start);
+        std::vector<qint64> key = bands.key(start, bands.band);
         auto shown = kept.find(key);
         if (shown == kept.end()) {
             const QPoint at = bands.place(start);
@@ -368,22 +371,45 @@ void drawScrollBarInBands(const QStyle& style, const QStyleOptionSlider& bar, QP
     }
     if (!across)
         return;
+    // The corners are kept too, by what is about them.
     constexpr int kReach = ScrollBarBands::kReach;
-    QRegion corners;
+    constexpr qint64 kCorner = -1;
+    std::vector<QRect> squares;
     for (const QRect& rect : bands.parts) {
-        for (const QPoint corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})
-            corners += QRect(corner - QPoint(kReach, kReach), QSize(2 * kReach + 1, 2 * kReach + 1));
+        for (const QPoint corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+            const QRect square = QRect(corner - QPoint(kReach, kReach), QSize(2 * kReach + 1, 2 * kReach + 1)) & r;
+            if (!square.isEmpty() && std::find(squares.begin(), squares.end(), square) == squares.end())
+                squares.push_back(square);
+        }
     }
-    corners &= r;
+    QRegion missing;
+    std::vector<std::pair<QRect, std::vector<qint64>>> unkept;
+    for (const QRect& square : squares) {
+        std::vector<qint64> key =
+            bands.key(square.left() - r.left(), square.width(), {kCorner, square.top() - r.top(), square.height()});
+        if (const auto shown = kept.find(key); shown != kept.end()) {
+            painter.drawImage(square.topLeft(), shown->second);
+        } else {
+            missing += square;
+            unkept.emplace_back(square, std::move(key));
+        }
+    }
+    if (unkept.empty())
+        return;
     QImage whole(r.size(), QImage::Format_ARGB32_Premultiplied);
-    whole.paintEngine()->setSystemClip(corners.translated(-r.topLeft()));
+    whole.paintEngine()->setSystemClip(missing.translated(-r.topLeft()));
     {
         QPainter wholePainter(&whole);
         wholePainter.translate(-r.topLeft());
         paintWhole(wholePainter);
     }
-    for (const QRect& corner : corners)
-        painter.drawImage(corner.topLeft(), whole, corner.translated(-r.topLeft()));
+    for (auto& [square, key] : unkept) {
+        QImage shown = whole.copy(square.translated(-r.topLeft()));
+        painter.drawImage(square.topLeft(), shown);
+        if (kept.size() >= ScrollBarBands::kKept)
+            kept.clear();
+        kept.emplace(std::move(key), std::move(shown));
+    }
 }
 
 }  // namespace
