@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <utility>
@@ -238,7 +239,7 @@ QRect seenPart(const QRect& rect, const QWidget& widget)
 // starts from twice. Down a vertical bar the cut sides are the short ones
 // and nothing changes; across a horizontal one the corners of the bar and of
 // its parts are painted again, in one go, by Fusion on an image of the whole
-// bar clipped to them.
+// bar clipped to them (and kept, as the bands are).
 //
 // What a band shows is a matter of what the bar is drawn as (its state,
 // palette, thickness) and of where the bar's parts (the arrows, the groove,
