@@ -302,15 +302,21 @@ TEST(SqliteHive, ABatchSeesItsOwnWritesAndTheNextSeesOtherConnections)
     // connection itself has written, in a batch or in a call of its own.
     Key button = Key::Null;
     ASSERT_EQ(hive.openKey(Key::CurrentUser, "FasTest\\Button1", reg::kAllAccess, &button), Result::Success);
-    for (const std::int32_t written : {5, 6}) {
-        if (written == 5) {
-            TRegistry writer(hive);
-            ASSERT_TRUE(writer.OpenKey("FasTest\\Button1", false));
-            writer.WriteInteger("Top", written);
-            writer.Commit();
-        } else {
-            ASSERT_EQ(hive.setValue(button, "Top", reg::Type::DWord, &written, sizeof written), Result::Success);
-        }
+    const std::pair<std::int32_t, std::function<void(std::int32_t)>> writes[] = {
+        {5,
+         [&](std::int32_t written) {
+             TRegistry writer(hive);
+             ASSERT_TRUE(writer.OpenKey("FasTest\\Button1", false));
+             writer.WriteInteger("Top", written);
+             writer.Commit();
+         }},
+        {6,
+         [&](std::int32_t written) {
+             ASSERT_EQ(hive.setValue(button, "Top", reg::Type::DWord, &written, sizeof written), Result::Success);
+         }},
+    };
+    for (const auto& [written, write] : writes) {
+        write(written);
         TRegistry reader(hive, reg::kRead);
         ASSERT_TRUE(reader.OpenKeyReadOnly("FasTest\\Button1"));
         EXPECT_EQ(reader.ReadInteger("Top"), written);

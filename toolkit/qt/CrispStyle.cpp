@@ -259,9 +259,7 @@ struct ScrollBarBands {
     static constexpr qint64 kBefore = kOut + 1;
     static constexpr qint64 kAfter = std::numeric_limits<qint64>::max();
 
-    const QStyle& style;
     const QStyleOptionSlider& bar;
-    const QWidget* widget;
     const QRect& r = bar.rect;
     const bool across = bar.orientation == Qt::Horizontal;
     const int length = across ? r.width() : r.height();
@@ -269,7 +267,7 @@ struct ScrollBarBands {
     const int band = (kLargestBatch - 2 * thickness) / 2;
     QRect parts[7];
 
-    ScrollBarBands(const QStyle& s, const QStyleOptionSlider& b, const QWidget* w) : style(s), bar(b), widget(w)
+    ScrollBarBands(const QStyle& style, const QStyleOptionSlider& b, const QWidget* widget) : bar(b)
     {
         const QStyle::SubControl controls[] = {QStyle::SC_ScrollBarGroove,  QStyle::SC_ScrollBarSubLine,
                                                QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSlider,
@@ -343,8 +341,17 @@ struct ScrollBarBands {
     }
 };
 
+using KeptBands = std::map<std::vector<qint64>, QImage>;
+
+const QImage& keep(KeptBands& kept, std::vector<qint64> key, QImage image)
+{
+    if (kept.size() >= ScrollBarBands::kKept)
+        kept.clear();
+    return kept.emplace(std::move(key), std::move(image)).first->second;
+}
+
 void drawScrollBarInBands(const QStyle& style, const QStyleOptionSlider& bar, QPainter& painter, const QWidget* widget,
-                          std::map<std::vector<qint64>, QImage>& kept, const std::function<void(QPainter&)>& paintWhole)
+                          KeptBands& kept, const std::function<void(QPainter&)>& paintWhole)
 {
     const ScrollBarBands bands(style, bar, widget);
     if (!bands.worthIt()) {
@@ -356,19 +363,18 @@ void drawScrollBarInBands(const QStyle& style, const QStyleOptionSlider& bar, QP
     QImage image(across ? bands.band : r.width(), across ? r.height() : bands.band,
                  QImage::Format_ARGB32_Premultiplied);
     for (const int start : bands.starts()) {
+        const QPoint at = bands.place(start);
         std::vector<qint64> key = bands.key(start, bands.band);
-        auto shown = kept.find(key);
-        if (shown == kept.end()) {
-            const QPoint at = bands.place(start);
+        if (const auto shown = kept.find(key); shown != kept.end()) {
+            painter.drawImage(at, shown->second);
+            continue;
+        }
+        {
             QPainter bandPainter(&image);
             bandPainter.translate(-at);
             paintWhole(bandPainter);
-            bandPainter.end();
-            if (kept.size() >= ScrollBarBands::kKept)
-                kept.clear();
-            shown = kept.emplace(std::move(key), image.copy()).first;
         }
-        painter.drawImage(bands.place(start), shown->second);
+        painter.drawImage(at, keep(kept, std::move(key), image.copy()));
     }
     if (!across)
         return;
@@ -404,13 +410,8 @@ void drawScrollBarInBands(const QStyle& style, const QStyleOptionSlider& bar, QP
         wholePainter.translate(-r.topLeft());
         paintWhole(wholePainter);
     }
-    for (auto& [square, key] : unkept) {
-        QImage shown = whole.copy(square.translated(-r.topLeft()));
-        painter.drawImage(square.topLeft(), shown);
-        if (kept.size() >= ScrollBarBands::kKept)
-            kept.clear();
-        kept.emplace(std::move(key), std::move(shown));
-    }
+    for (auto& [square, key] : unkept)
+        painter.drawImage(square.topLeft(), keep(kept, std::move(key), whole.copy(square.translated(-r.topLeft()))));
 }
 
 }  // namespace
