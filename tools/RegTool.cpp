@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -228,9 +229,12 @@ public:
             return status;
         const auto* buffer = dynamic_cast<const OutputBuffer*>(console_.Out.rdbuf());
         const int error = buffer ? buffer->error() : 0;
+        // Whoever retries a command whose output was lost must know that it
+        // already took effect: a delete tried again finds nothing to delete.
         if (error != EPIPE)
             console_.Err << "ERROR: Cannot write the output: "
-                         << (error ? std::strerror(error) : "the output stream refused it") << ".\n";
+                         << (error ? std::strerror(error) : "the output stream refused it") << "."
+                         << (done_.empty() ? "" : " " + done_ + " all the same.") << "\n";
         return 1;
     }
 
@@ -324,6 +328,7 @@ private:
             HiveEdit edit(service_);
             changes(edit);
             edit.commit();
+            done_ = kChangeMade;
         } catch (const EditError& error) {
             if (error.Result() == Result::FileNotFound)
                 throw Failure{kNotFound};
@@ -375,8 +380,10 @@ private:
 
     // Calls visit(key, path, subkeys) for `top` and, with `recurse`, for every
     // key beneath it, each before its subkeys and they in the store's order.
-    // The walk stops at the platform's depth. A deeper tree, which only
-    // another program can have written, is said to be so: delete removes it.
+    // A recursive walk stops at the platform's depth. A deeper tree, which
+    // only another program can have written, is said to be so: delete
+    // removes it. Without `recurse` the subkeys are named, not walked, so
+    // their depth is no concern of the walk's.
     template <typename Visit>
     void walkTree(Key top, const std::string& path, bool recurse, Visit visit)
     {
@@ -396,7 +403,7 @@ private:
                         paths.push_back(paths.back().empty() ? key.name : paths.back() + "\\" + key.name);
                     visit(key.key, paths.back(), key.subkeys);
                 },
-                tooDeep);
+                recurse ? std::function<void()>(tooDeep) : std::function<void()>());
         });
     }
 
@@ -589,6 +596,16 @@ private:
         }
         if (writesOverTheHive(where))
             throw cannot("it is the registry's own file, which the export would destroy. Nothing was written");
+        // Through the tool's own output, so that no question and no message
+        // lands among the exported bytes, and a redirection's file gets them
+        // from where it stands, as it would get any output.
+        if (isStandardOutput(where)) {
+            console_.Out << text << std::flush;
+            checkOutput();
+            done_ = kFileWritten;
+            console_.Err << kDone << "\n";
+            return;
+        }
         if (where.kind != FileTarget::Kind::Missing &&
             !confirm("File " + target + " already exists. Overwrite", options.overwrite,
                      "File " + target + " already exists; add /y to overwrite it without asking."))
@@ -602,7 +619,21 @@ private:
                                                                          : "";
             throw cannot(error.what() + std::string(kept));
         }
+        done_ = kFileWritten;
         console_.Out << kDone << "\n";
+    }
+
+    // Whether the target is the file the tool's output already goes to,
+    // however it is named: /dev/stdout, /proc/self/fd/1, or the file or
+    // pipe a shell redirected the output to.
+    bool isStandardOutput(const FileTarget& target) const
+    {
+        if (console_.OutFd < 0 || target.kind == FileTarget::Kind::Missing)
+            return false;
+        struct stat out {};
+        struct stat named {};
+        return ::fstat(console_.OutFd, &out) == 0 && ::stat(target.path.c_str(), &named) == 0 &&
+               out.st_dev == named.st_dev && out.st_ino == named.st_ino;
     }
 
     // Whether the file is the hive the service keeps the store in, or one of
@@ -674,14 +705,20 @@ private:
             }
             line = 0;
             edit.commit();
+            done_ = kChangeMade;
         } catch (const EditError& error) {
             throw refuse(line, error.what());
         }
         console_.Out << kDone << "\n";
     }
 
+    // What to say has been done should the output then be lost.
+    static constexpr const char* kChangeMade = "The change was made";
+    static constexpr const char* kFileWritten = "The file was written";
+
     reg::Service& service_;
     Console console_;
+    std::string done_;  // what the command has done, once it has
 };
 
 }  // namespace

@@ -8,13 +8,17 @@
 
 namespace regtool {
 
-// Where the tool talks: its input for answers to questions, its outputs, and
-// whether a person is there to answer (standard input is a terminal).
+// Where the tool talks: its input for answers to questions, its outputs,
+// whether a person is there to answer (standard input is a terminal), and
+// the file descriptor under Out where there is one, so that an export to the
+// file Out already writes (/dev/stdout) goes through Out and nothing else
+// lands among its bytes.
 struct Console {
     std::istream& In;
     std::ostream& Out;
     std::ostream& Err;
     bool Interactive;
+    int OutFd = -1;
 };
 
 // Runs one command line of the registry tool (without the program's name)
@@ -28,7 +32,8 @@ struct Console {
 // does not take is invalid syntax, refused before anything is read. Returns
 // the exit status: 0 on success, 1 on failure after an "ERROR:" line, and 1
 // too when the output could not all be written (silently when the reader of
-// a pipe went away).
+// a pipe went away; the line says so when the store or a file was changed
+// all the same).
 int RunRegTool(const std::vector<std::string>& args, reg::Service& service, Console console);
 
 }  // namespace regtool

@@ -13,5 +13,5 @@ int main(int argc, char** argv)
     // Its own buffer over standard output, which knows why a write failed.
     regtool::OutputBuffer buffer(STDOUT_FILENO);
     std::ostream out(&buffer);
-    return regtool::RunRegTool(args, reg::userRegistry(), {std::cin, out, std::cerr, ::isatty(0) == 1});
+    return regtool::RunRegTool(args, reg::userRegistry(), {std::cin, out, std::cerr, ::isatty(0) == 1, STDOUT_FILENO});
 }

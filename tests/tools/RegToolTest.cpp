@@ -204,14 +204,42 @@ TEST_F(RegToolTest, QueryListsEachKeyWithItsValues)
 
     const ToolRun one = tool({"query", "hkey_current_user\\FasTool", "/v", "top"});
     EXPECT_EQ(one.out, "HKEY_CURRENT_USER\\FasTool\n    top    REG_DWORD    0x40\n\n");
-    // Without /s: the key's values, then the paths of its subkeys.
-    const ToolRun shallow = tool({"query", "HKCU\\FasTool"});
-    EXPECT_EQ(shallow.out,
-              "HKEY_CURRENT_USER\\FasTool\n"
-              "    Caption    REG_SZ    Form\n"
-              "    Top    REG_DWORD    0x40\n"
-              "\n"
-              "HKEY_CURRENT_USER\\FasTool\\Panels\n");
+}
+
+// Without /s a key's values are listed, then the paths of its subkeys, at
+// whatever depth the key lies and however deep the tree beneath it goes.
+TEST_F(RegToolTest, QueryWithoutSListsTheSubkeysWithoutWalkingThem)
+{
+    putTwoKeys();
+    put("FasTool\\Panels\\Deeper", "Left", Type::DWord, bytes("\x10\0\0\0"));
+    put("FasTool\\Panels\\Deeper\\Deepest", "Left", Type::DWord, bytes("\x10\0\0\0"));
+    const struct {
+        const char* key;
+        std::string out;
+    } cases[] = {
+        {"HKCU\\FasTool",
+         "HKEY_CURRENT_USER\\FasTool\n"
+         "    Caption    REG_SZ    Form\n"
+         "    Top    REG_DWORD    0x40\n"
+         "\n"
+         "HKEY_CURRENT_USER\\FasTool\\Panels\n"},
+        {"HKCU\\FasTool\\Panels",
+         "HKEY_CURRENT_USER\\FasTool\\Panels\n"
+         "    Widths    REG_BINARY    643C32\n"
+         "\n"
+         "HKEY_CURRENT_USER\\FasTool\\Panels\\Deeper\n"},
+        {"HKCU", "HKEY_CURRENT_USER\n\nHKEY_CURRENT_USER\\FasTool\n"},
+        {"HKCU\\FasTool\\Panels\\Deeper\\Deepest",
+         "HKEY_CURRENT_USER\\FasTool\\Panels\\Deeper\\Deepest\n"
+         "    Left    REG_DWORD    0x10\n"
+         "\n"},
+    };
+    for (const auto& each : cases) {
+        const ToolRun run = tool({"query", each.key});
+        EXPECT_EQ(run.status, 0) << each.key << ": " << run.err;
+        EXPECT_EQ(run.err, "") << each.key;
+        EXPECT_EQ(run.out, each.out) << each.key;
+    }
 }
 
 TEST_F(RegToolTest, ExportWritesTheFormatOfThePlatformsTool)
@@ -468,8 +496,9 @@ TEST_F(RegToolTest, AnOlderOrNarrowFileImportsToo)
     writeFile(dir_.file("old.reg"),
               "REGEDIT4\n\n[HKEY_CURRENT_USER\\FasTool]\n\"Top\"=dword:00000040\n\"Path\"=hex(2):25,48,25,00\n"
               "; a comment\n[-HKEY_CURRENT_USER\\FasTool\\Gone]\n");
-    writeFile(dir_.file("utf8.reg"), "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n[HKCU\\FasTool]\r\n"
-                                     "\"Width\"=dword:00000081\r\n\"Top\"=-\r\n");
+    writeFile(dir_.file("utf8.reg"),
+              "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n[HKCU\\FasTool]\r\n"
+              "\"Width\"=dword:00000081\r\n\"Top\"=-\r\n");
     put("FasTool\\Gone", "x", Type::DWord, std::string(4, '\0'));
     ASSERT_EQ(tool({"import", dir_.file("old.reg")}).status, 0);
     EXPECT_EQ(tree("FasTool"), "[FasTool]\nPath = 2:25482500\nTop = 4:40000000\n");
@@ -550,8 +579,9 @@ TEST_F(RegToolTest, AHostileImportChangesNoByteAndNamesItsLine)
 {
     put("FasTool\\Keep", "Top", Type::DWord, std::string("\x40\0\0\0", 4));
     put("Other", "Left", Type::DWord, std::string("\x10\0\0\0", 4));
-    const std::string sound = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\FasTool\\New]\r\n"
-                              "\"A\"=dword:00000001\r\n[-HKEY_CURRENT_USER\\FasTool\\Keep]\r\n";
+    const std::string sound =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\FasTool\\New]\r\n"
+        "\"A\"=dword:00000001\r\n[-HKEY_CURRENT_USER\\FasTool\\Keep]\r\n";
     struct Case {
         const char* what;
         std::string content;
@@ -627,7 +657,9 @@ TEST_F(RegToolTest, AwkwardNamesAndBytesComeBackExactly)
         {"FasTool\\k", "bytes", Type::Binary, everyByte},
         {"FasTool\\k", std::string(16383, 'v'), Type::DWord, bytes("\2\0\0\0")},
         {std::string(255, 'k'), "longest", Type::DWord, bytes("\3\0\0\0")},
-        {"FasTool\\Gr\xC3\xB6\xC3\x9F" "e", "\xE2\x82\xAC", Type::String, bytes("\xF0\x9F\x98\x80 \xE6\x97\xA5\0")},
+        {"FasTool\\Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "\xE2\x82\xAC", Type::String, bytes("\xF0\x9F\x98\x80 \xE6\x97\xA5\0")},
     };
     for (const Case& c : cases) {
         const std::string top = c.key.substr(0, c.key.find('\\'));
@@ -756,7 +788,8 @@ TEST_F(RegToolTest, ExportRefusesWhatItCouldNotReadBack)
     const ToolRun deep = tool({"export", "HKCU\\FasTool", file, "/y"});
     EXPECT_EQ(deep.status, 1);
     EXPECT_NE(deep.err.find("the key path is longer than 260 characters, so it could not be imported again"),
-              std::string::npos) << deep.err;
+              std::string::npos)
+        << deep.err;
     EXPECT_EQ(readFile(file), "x");
 }
 
@@ -771,9 +804,10 @@ TEST_F(RegToolTest, AChangeTheStoreRefusesUndoesEverythingBeforeIt)
     put("FasTool\\Gone", "Height", Type::DWord, std::string("\x30\0\0\0", 4));
     put("FasTool\\Stuck\\A", "x", Type::String, std::string("a\0", 2));
     put("FasTool\\Stuck\\Refused", "y", Type::String, std::string("b\0", 2));
-    const std::string changes = "REGEDIT4\n\n[HKCU\\FasTool\\New\\Sub]\n\"A\"=dword:00000001\n"
-                                "[HKCU\\FasTool\\keep]\n\"Top\"=dword:00000063\n\"LEFT\"=-\n\"Added\"=\"x\"\n"
-                                "[-HKCU\\FasTool\\gone]\n";
+    const std::string changes =
+        "REGEDIT4\n\n[HKCU\\FasTool\\New\\Sub]\n\"A\"=dword:00000001\n"
+        "[HKCU\\FasTool\\keep]\n\"Top\"=dword:00000063\n\"LEFT\"=-\n\"Added\"=\"x\"\n"
+        "[-HKCU\\FasTool\\gone]\n";
     struct Case {
         const char* what;
         std::string content;
@@ -941,6 +975,16 @@ TEST_F(RegToolTest, OutputThatCannotBeWrittenIsAnError)
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
     const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
+    // A command that changed the store or wrote its file says so: whoever
+    // retries it must know that it already took effect.
+    const auto lost = [](const std::vector<std::string>& command) {
+        const std::string head = "ERROR: Cannot write the output: No space left on device.";
+        if (command[0] == "add" || command[0] == "delete" || command[0] == "import")
+            return head + " The change was made all the same.\n";
+        if (command[0] == "export")
+            return head + " The file was written all the same.\n";
+        return head + "\n";
+    };
     for (const int fd : {full, ends[1]}) {
         for (const auto& command : commands) {
             regtool::OutputBuffer buffer(fd);
@@ -950,13 +994,57 @@ TEST_F(RegToolTest, OutputThatCannotBeWrittenIsAnError)
             const int status = regtool::RunRegTool(command, hive_.service(), {in, out, err, false});
             const char* where = fd == full ? "a full disk" : "a closed pipe";
             EXPECT_EQ(status, 1) << command[0] << " to " << where;
-            EXPECT_EQ(err.str(), fd == full ? "ERROR: Cannot write the output: No space left on device.\n" : "")
-                << command[0] << " to " << where;
+            EXPECT_EQ(err.str(), fd == full ? lost(command) : "") << command[0] << " to " << where;
+            if (command[0] == "add")
+                EXPECT_NE(tree("FasTool").find("New"), std::string::npos) << where;
+            if (command[0] == "delete")
+                EXPECT_EQ(tree("FasTool").find("New"), std::string::npos) << where;
         }
     }
+    EXPECT_NE(tree("FasTool\\In").find("A = "), std::string::npos);
+    EXPECT_FALSE(readFile(dir_.file("out.reg")).empty());
     std::signal(SIGPIPE, pipeSignal);
     ::close(full);
     ::close(ends[1]);
+}
+
+// An export to the file the tool's output already goes to (/dev/stdout, or
+// a shell's redirection named otherwise) sends the exported bytes through
+// that output and nothing else: no question, and the message on standard
+// error. They are those a file export writes.
+TEST_F(RegToolTest, AnExportToStandardOutputHoldsTheExportedBytesAlone)
+{
+    putTwoKeys();
+    const std::string exported = dir_.file("exported.reg");
+    ASSERT_EQ(tool({"export", "HKCU\\FasTool", exported}).status, 0);
+    const std::string bytesOfFile = readFile(exported);
+
+    const std::string redirected = dir_.file("redirected.reg");
+    writeFile(redirected, "");
+    const int fd = ::open(redirected.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const std::string& target :
+         {redirected, "/proc/self/fd/" + std::to_string(fd), "/dev/fd/" + std::to_string(fd)}) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        // Someone at the terminal, and the file already there: still no question.
+        const int status =
+            regtool::RunRegTool({"export", "HKCU\\FasTool", target}, hive_.service(), {in, out, err, true, fd});
+        EXPECT_EQ(status, 0) << target << ": " << err.str();
+        EXPECT_EQ(out.str(), bytesOfFile) << target;
+        EXPECT_EQ(err.str(), "The operation completed successfully.\n") << target;
+    }
+    EXPECT_EQ(readFile(redirected), "");
+
+    // Another file is written as ever, while the output is a file too.
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(regtool::RunRegTool({"export", "HKCU\\FasTool", dir_.file("other.reg")}, hive_.service(),
+                                  {in, out, err, false, fd}),
+              0);
+    EXPECT_EQ(out.str(), "The operation completed successfully.\n");
+    EXPECT_EQ(readFile(dir_.file("other.reg")), bytesOfFile);
+    ::close(fd);
 }
 
 // What export writes, import reads: a tree whose file would be larger than
