@@ -613,8 +613,11 @@ private:
         try {
             writeWholeFile(where, text);
         } catch (const FileWriteError& error) {
-            // A device or a pipe may have taken part of it; a file has not.
-            const char* kept = where.kind == FileTarget::Kind::Regular   ? ". The file was left as it was"
+            // A device or a pipe may have taken part of it; a file has not,
+            // or has taken the whole of it but may lose it in a crash.
+            const char* kept = error.replaced()                          ? ". The new content is in place, but a crash "
+                                                                           "may yet undo it"
+                               : where.kind == FileTarget::Kind::Regular ? ". The file was left as it was"
                                : where.kind == FileTarget::Kind::Missing ? ". Nothing was written"
                                                                          : "";
             throw cannot(error.what() + std::string(kept));

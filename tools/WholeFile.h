@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace regtool {
 
@@ -14,7 +16,17 @@ namespace regtool {
 // left on device").
 class FileWriteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileWriteError(const std::string& reason, bool replaced = false)
+        : std::runtime_error(reason), replaced_(replaced)
+    {}
+
+    // Whether the new content took the old one's place all the same: the
+    // folder could not be flushed after the rename, so a crash may yet bring
+    // the old file back.
+    bool replaced() const { return replaced_; }
+
+private:
+    bool replaced_;
 };
 
 // Where a write to a path lands. Symbolic links are followed to the file
@@ -39,12 +51,40 @@ FileTarget resolveTarget(const std::string& path);
 // the same name in the same folder. A hard link is the same file too.
 bool sameFile(const FileTarget& a, const FileTarget& b);
 
+// The file system calls the writer makes, each as its POSIX namesake: it
+// returns what that returns and leaves its errno. A test puts its own in
+// between, to see the order of the calls and to make any one of them fail.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual int open(const char* path, int flags, mode_t mode) = 0;
+    virtual int openat(int folder, const char* name, int flags, mode_t mode) = 0;
+    virtual int fstatat(int folder, const char* name, struct stat* st, int flags) = 0;
+    virtual ssize_t write(int fd, const void* bytes, size_t size) = 0;
+    virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+    virtual int fchmod(int fd, mode_t mode) = 0;
+    virtual int fsync(int fd) = 0;
+    virtual int close(int fd) = 0;
+    virtual int renameat(int fromFolder, const char* from, int toFolder, const char* to) = 0;
+    virtual int unlinkat(int folder, const char* name, int flags) = 0;
+};
+
+// The system's own calls.
+FileSystem& posixFileSystem();
+
 // Makes `bytes` the whole content of the target file. A regular file, or
 // a new one, is written as a new file beside it (made exclusively, with the
 // mode a new file gets under the umask, or the old file's mode and owner),
 // flushed to the disk, renamed over the old one and its folder flushed; on
-// any failure the new file is removed and the old one is as it was. Any
-// other target is opened and written to directly. Raises FileWriteError.
+// any failure the new file is removed and the old one is as it was, except
+// where the flush of the folder after the rename fails (the error says it
+// replaced the file). The folder is opened once and every step goes through
+// it, so that a folder renamed away or replaced meanwhile leaves no new file
+// behind in either. A folder that lets no new file be made in it is refused
+// with a reason that says so, though the file itself may be writable: writing
+// it in place would give up the whole-or-nothing promise. Any other target is
+// opened and written to directly. Raises FileWriteError.
 void writeWholeFile(const FileTarget& target, const std::string& bytes);
+void writeWholeFile(const FileTarget& target, const std::string& bytes, FileSystem& fileSystem);
 
 }  // namespace regtool
