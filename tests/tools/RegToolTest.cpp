@@ -995,10 +995,10 @@ TEST_F(RegToolTest, OutputThatCannotBeWrittenIsAnError)
             const char* where = fd == full ? "a full disk" : "a closed pipe";
             EXPECT_EQ(status, 1) << command[0] << " to " << where;
             EXPECT_EQ(err.str(), fd == full ? lost(command) : "") << command[0] << " to " << where;
-            if (command[0] == "add")
-                EXPECT_NE(tree("FasTool").find("New"), std::string::npos) << where;
-            if (command[0] == "delete")
-                EXPECT_EQ(tree("FasTool").find("New"), std::string::npos) << where;
+            if (command[0] == "add" || command[0] == "delete") {
+                const bool added = tree("FasTool").find("New") != std::string::npos;
+                EXPECT_EQ(added, command[0] == "add") << command[0] << " to " << where;
+            }
         }
     }
     EXPECT_NE(tree("FasTool\\In").find("A = "), std::string::npos);
