@@ -1027,6 +1027,58 @@ TEST(SqliteHive, ACommitKeptOutByAnotherProgramsReadRaisesAndKeepsNothing)
     EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), "[FasTest]\nGen = 1\n");
 }
 
+// A call made outside a batch commits on its own, and another program's long
+// read keeps that commit out as it does a batch's (the hive keeps the
+// rollback journal, in which a commit waits for readers). The call then
+// fails and is rolled back: the store keeps none of it, the hive lets go of
+// the write lock at once, so that another program may write while the read
+// goes on, and its next calls work.
+TEST(SqliteHive, ACallWhoseCommitIsKeptOutFailsAndLeavesNeitherItsChangeNorTheLock)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    {
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\Old", true));
+        ASSERT_TRUE(registry.OpenKey("\\FasTest", false));
+        registry.WriteInteger("Gen", 1);
+    }
+    const std::string before = listIntegerTree(hive, Key::CurrentUser, "FasTest");
+    Key base = Key::Null;
+    ASSERT_EQ(hive.openKey(Key::CurrentUser, "FasTest", reg::kAllAccess, &base), Result::Success);
+    const std::uint32_t two = 2;
+    Key made = Key::Null;
+    const struct {
+        const char* what;
+        std::function<Result()> call;
+    } calls[] = {
+        {"setValue", [&] { return hive.setValue(base, "Gen", reg::Type::DWord, &two, sizeof two); }},
+        {"deleteValue", [&] { return hive.deleteValue(base, "Gen"); }},
+        {"createKey", [&] { return hive.createKey(base, "New", reg::kAllAccess, &made, nullptr); }},
+        {"deleteKey", [&] { return hive.deleteKey(base, "Old"); }},
+    };
+    reg::SqliteHive other(path);
+    for (const auto& c : calls) {
+        {
+            ReadLock reader(path);
+            ASSERT_TRUE(reader.held());
+            hive.limitWaits(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+            EXPECT_EQ(c.call(), Result::Busy) << c.what;
+            hive.limitWaits(std::nullopt);
+            EXPECT_EQ(runSql(path, "BEGIN IMMEDIATE; ROLLBACK;"), "") << c.what;
+        }
+        EXPECT_EQ(listIntegerTree(other, Key::CurrentUser, "FasTest"), before) << c.what;
+        EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), before) << c.what;
+        EXPECT_EQ(hive.openHandleCount(), 1u) << c.what;
+    }
+    for (const auto& c : calls)
+        EXPECT_EQ(c.call(), Result::Success) << c.what;
+    EXPECT_EQ(listIntegerTree(other, Key::CurrentUser, "FasTest"), "[FasTest]\n[FasTest\\New]\n");
+    EXPECT_EQ(hive.closeKey(made), Result::Success);
+    EXPECT_EQ(hive.closeKey(base), Result::Success);
+}
+
 // An enumeration goes on from the name it gave last only while the store is
 // as it was: another program may commit between two steps, or this
 // program's own batch may be rolled back. The next index still counts in the
