@@ -162,8 +162,12 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
 
 Result SqliteHive::setValue(Key key, std::string_view name, Type type, const void* data, std::uint32_t size)
 {
+    // The platform finds it cannot read the data before it looks at the
+    // name or the handle.
+    if (!data && size)
+        return Result::NoAccess;
     name = untilNul(name);
-    if (valueNameTooLong(name) || (!data && size))
+    if (valueNameTooLong(name))
         return Result::InvalidParameter;
 
     Impl::CallScope call(*impl_, Work::Writing);
