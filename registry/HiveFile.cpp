@@ -69,6 +69,14 @@ void sqlUtf16Length(sqlite3_context* context, int, sqlite3_value** args)
     sqlite3_result_int64(context, static_cast<sqlite3_int64>(utf16Length(sqlArgument(args[0]))));
 }
 
+// 1 for a value row whose name and fold are both text and readable, else 0.
+// The types are asked first, as reading a value as text converts it.
+void sqlReadableValue(sqlite3_context* context, int, sqlite3_value** args)
+{
+    const bool text = sqlite3_value_type(args[0]) == SQLITE_TEXT && sqlite3_value_type(args[1]) == SQLITE_TEXT;
+    sqlite3_result_int(context, text && isReadableValueName(sqlArgument(args[0]), sqlArgument(args[1])) ? 1 : 0);
+}
+
 int addNameFunctions(sqlite3* db)
 {
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
@@ -76,6 +84,9 @@ int addNameFunctions(sqlite3* db)
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "fas_utf16_length", 1, kFlags, nullptr, sqlUtf16Length, nullptr, nullptr,
                                         nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "fas_readable_value", 2, kFlags, nullptr, sqlReadableValue, nullptr,
+                                        nullptr, nullptr);
     return rc;
 }
 
@@ -327,6 +338,22 @@ Result createHiveFile(const std::string& path, BusyHandler busy)
 }
 
 }  // namespace
+
+bool isKeptFold(std::string_view name, std::string_view fold)
+{
+    bool asciiFold = fold.size() == name.size();
+    for (std::size_t i = 0; asciiFold && i < name.size(); ++i) {
+        const char c = name[i];
+        asciiFold = fold[i] == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return asciiFold || fold == foldName(name);
+}
+
+bool isReadableValueName(std::string_view name, std::string_view fold)
+{
+    return name.find('\0') == std::string_view::npos && utf16Length(name) <= kMaxValueNameLength &&
+           isKeptFold(name, fold);
+}
 
 std::uint64_t fileTimeNow()
 {

@@ -11,11 +11,24 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace reg::hive {
 
 // The id of the root key every hive is made with; no call deletes it.
 inline constexpr std::int64_t kRootId = 1;
+
+// Whether `fold` is one the hive keeps beside `name`: the name's fold, or
+// the fold of a version 1 hive, which lowered ASCII letters alone, where a
+// refold could not give the name its own because a sibling had it. No call
+// keeps any other; another program's writes may.
+bool isKeptFold(std::string_view name, std::string_view fold);
+
+// Whether a value row's name, beside its fold, is one a call could have
+// written and can read back by that name: at most kMaxValueNameLength
+// characters without a NUL, beside a fold the hive keeps. A value that is
+// not so would be listed and then not found, or found under another name.
+bool isReadableValueName(std::string_view name, std::string_view fold);
 
 // What a statement or a call does to the hive: only work that may write
 // takes the write lock, and an I/O error in it is one of writing.

@@ -88,9 +88,10 @@ std::string foldName(std::string_view name)
     std::string folded;
     folded.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
-        // Most names are ASCII, and the re-layout pass folds one at every read.
-        if (const char c = name[at]; static_cast<unsigned char>(c) < 0x80) {
-            folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        // Most names are ASCII, and the re-layout pass folds one at every read:
+        // an ASCII byte is its own code point, folded without decoding.
+        if (const auto c = static_cast<unsigned char>(name[at]); c < 0x80) {
+            folded += static_cast<char>(fold(c));
             ++at;
             continue;
         }

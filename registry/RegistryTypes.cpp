@@ -16,6 +16,7 @@ std::string describe(Result result)
     case Result::Busy: return "the registry is in use by another program";
     case Result::MoreData: return "the buffer is too small";
     case Result::NoMoreItems: return "no more items";
+    case Result::NoAccess: return "invalid access to memory: no data for a size that is not zero";
     case Result::BadDatabase: return "the registry file is not a usable hive";
     case Result::CantOpen: return "the registry file cannot be opened";
     case Result::CantRead: return "the registry file cannot be read";

@@ -25,6 +25,7 @@ enum class Result : std::int32_t {
     Busy = 170,              // another process holds the store's lock beyond the wait limit
     MoreData = 234,          // the buffer is too small; the size needed was returned
     NoMoreItems = 259,       // an enumeration index past the last item
+    NoAccess = 998,          // the data cannot be read: no buffer for a size that is not zero
     BadDatabase = 1009,      // the hive file is not a usable hive
     CantOpen = 1011,         // the hive file cannot be opened or created
     CantRead = 1012,         // the hive could not be read

@@ -162,8 +162,12 @@ Result SqliteHive::deleteKey(Key parent, std::string_view subKey)
 
 Result SqliteHive::setValue(Key key, std::string_view name, Type type, const void* data, std::uint32_t size)
 {
+    // The platform finds it cannot read the data before it looks at the
+    // name or the handle.
+    if (!data && size)
+        return Result::NoAccess;
     name = untilNul(name);
-    if (valueNameTooLong(name) || (!data && size))
+    if (valueNameTooLong(name))
         return Result::InvalidParameter;
 
     Impl::CallScope call(*impl_, Work::Writing);
@@ -222,6 +226,10 @@ Result SqliteHive::queryValue(Key key, std::string_view name, Type* type, void* 
     }
     if (rc != SQLITE_ROW)
         return call.finish(fromSqlite(rc, Work::Reading));
+    // The fold matched the name asked for, yet the row's own name may be
+    // another's or none the value can be read back by.
+    if (!Impl::readableValueName(select, 2, 3))
+        return call.finish(impl_->metDamage());
     if (type)
         *type = static_cast<Type>(select.integer(0));
     return call.finish(copyData(select.blob(1), select.bytes(1), data, size));
@@ -277,6 +285,11 @@ Result SqliteHive::enumValue(Key key, std::uint32_t index, char* name, std::uint
     const int rc = nth.step();
     if (rc != SQLITE_ROW)
         return call.finish(rc == SQLITE_DONE ? Result::NoMoreItems : fromSqlite(rc, Work::Reading));
+    // A value no call can read back by the name given here would be missing,
+    // unsaid, from whatever the caller makes of the listing, a backup among
+    // them; the caller is told the hive is damaged instead.
+    if (!Impl::readableValueName(nth, 0, 3))
+        return call.finish(impl_->metDamage());
     impl_->advance(cursor, index, nth, 3);
     // As the platform does: when the name or the data does not fit, the type
     // and the data's size are still reported and the name's length is not.
@@ -316,6 +329,9 @@ Result SqliteHive::queryInfoKey(Key key, KeyInfo* info)
         Impl::Statement values = impl_->statement(ValueInfo);
         if (values.bind(1, id).step() != SQLITE_ROW)
             return call.finish(fromSqlite(sqlite3_errcode(impl_->db), Work::Reading));
+        // Counts and lengths that take in a value no enumeration gives.
+        if (values.integer(3) == 0)
+            return call.finish(impl_->metDamage());
         found.values = static_cast<std::uint32_t>(values.integer(0));
         found.maxValueNameLen = static_cast<std::uint32_t>(values.integer(1));
         found.maxValueLen = static_cast<std::uint32_t>(values.integer(2));

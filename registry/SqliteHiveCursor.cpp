@@ -29,8 +29,9 @@ SqliteHive::Impl::Statement SqliteHive::Impl::positioned(const Cursor& cursor, s
     return stmt;
 }
 
-// A fold that is not text (a damaged value row kept as bytes) sorts apart
-// from the text ones; the next index is then found by counting again.
+// A fold that is not text, which only damage leaves and no enumeration goes
+// on past, sorts apart from the text ones: a cursor never stands on one, and
+// the next index is found by counting again.
 void SqliteHive::Impl::advance(Cursor& cursor, std::uint32_t index, const Statement& row, int column) const
 {
     cursor.valid = row.type(column) == SQLITE_TEXT;

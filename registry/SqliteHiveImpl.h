@@ -86,10 +86,10 @@ public:
     // when another connection has changed the file since the root was last
     // checked, checks it again. BadDatabase while the root hangs beneath a key.
     Result startView();
-    // Notes that a call met a damaged key row, which it answers BadDatabase
-    // for. From then until another program changes the file, no call changes
-    // it, and a writing batch that met the damage is discarded at its end: a
-    // file found damaged is left exactly as it is.
+    // Notes that a call met a damaged key or value row, which it answers
+    // BadDatabase for. From then until another program changes the file, no
+    // call changes it, and a writing batch that met the damage is discarded
+    // at its end: a file found damaged is left exactly as it is.
     Result metDamage();
     bool refusesWrites() const { return damagedAt == dataVersion; }
 
@@ -98,6 +98,9 @@ public:
     // column as text converts it, after which SQLite no longer says
     // what it was.
     static bool openableKeyName(const Statement& row, int nameColumn, int foldColumn);
+    // The same for a value row: whether its name is one a call can read
+    // back as that one value (hive::isReadableValueName).
+    static bool readableValueName(const Statement& row, int nameColumn, int foldColumn);
     // Finds the key behind a handle, checking its rights first and then that
     // the key still exists, as the platform does.
     Result resolve(Key key, Access needed, std::int64_t& id);

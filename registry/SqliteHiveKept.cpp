@@ -40,7 +40,9 @@ Result SqliteHive::Impl::valuesOf(std::int64_t id, const KeptValues*& values)
         int rc = SQLITE_DONE;
         int count = 0;
         while ((rc = rows.step()) == SQLITE_ROW) {
-            if (++count > kKeptValuesPerKey || rows.integer(3) == 0) {
+            // A damaged row is left to the store: a lookup that finds it
+            // there is told the hive is damaged.
+            if (++count > kKeptValuesPerKey || rows.integer(3) == 0 || !readableValueName(rows, 4, 0)) {
                 loaded.complete = false;
                 continue;
             }

@@ -1,12 +1,11 @@
 // The SQLite hive's keys: the handles that name them, the rights those
-// carry, and the walk from a key down a path of names.
+// carry, the walk from a key down a path of names, and whether the names of
+// a key's rows, its subkeys' and its values', are ones it can be asked for.
 
 #include "registry/SqliteHiveCallScope.h"
 
 #include "registry/NameFold.h"
 #include "registry/NameRules.h"
-
-#include <algorithm>
 
 namespace reg {
 
@@ -20,19 +19,14 @@ namespace {
 
 // Whether a key row's name, as a walk would be given it, opens that very row
 // as one key beneath its parent: text of 1 to 255 characters without a NUL or
-// a backslash, beside the name's fold, or beside the ASCII-only fold of a
-// version 1 hive that a refold could not give the platform's fold because a
-// sibling had it. No call makes another; another program's writes may.
+// a backslash, beside a fold the hive keeps (hive::isKeptFold). No call makes
+// another; another program's writes may.
 bool isOpenableKeyName(std::string_view name, std::string_view fold)
 {
     if (name.empty() || utf16Length(name) > kMaxKeyNameLength || name.find('\0') != std::string_view::npos ||
         name.find('\\') != std::string_view::npos)
         return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto sameLetters = [&](char f, char n) { return lower(f) == lower(n); };
-    const bool asciiFold =
-        fold.size() == name.size() && std::equal(fold.begin(), fold.end(), name.begin(), sameLetters);
-    return asciiFold || fold == foldName(name);
+    return hive::isKeptFold(name, fold);
 }
 
 // The rights a handle gets for those an open call asked for: the generic
@@ -60,6 +54,13 @@ bool SqliteHive::Impl::openableKeyName(const Statement& row, int nameColumn, int
     if (row.type(nameColumn) != SQLITE_TEXT || row.type(foldColumn) != SQLITE_TEXT)
         return false;
     return isOpenableKeyName(row.text(nameColumn), row.text(foldColumn));
+}
+
+bool SqliteHive::Impl::readableValueName(const Statement& row, int nameColumn, int foldColumn)
+{
+    if (row.type(nameColumn) != SQLITE_TEXT || row.type(foldColumn) != SQLITE_TEXT)
+        return false;
+    return hive::isReadableValueName(row.text(nameColumn), row.text(foldColumn));
 }
 
 Result SqliteHive::Impl::keyAlive(std::int64_t id)

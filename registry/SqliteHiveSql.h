@@ -66,7 +66,7 @@ inline constexpr std::array<SqlText, SqlCount> kSql = {{
     {UpsertValue,
      "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
      "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"},
-    {SelectValue, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2"},
+    {SelectValue, "SELECT type, data, name, fold FROM vals WHERE key = ?1 AND fold = ?2"},
     {DeleteValue, "DELETE FROM vals WHERE key = ?1 AND fold = ?2"},
     // The n-th subkey or value counts its rows from the first. An enumeration
     // that goes on from where it was seeks by name instead, along the index
@@ -78,12 +78,13 @@ inline constexpr std::array<SqlText, SqlCount> kSql = {{
     {ValueFrom, "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold >= ?2 ORDER BY fold LIMIT 1"},
     {ValueAfter, "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold > ?2 ORDER BY fold LIMIT 1"},
     // The platform reports name lengths in UTF-16 code units, and keeps text
-    // in UTF-16: the largest data size counts a text value as that.
+    // in UTF-16: the largest data size counts a text value as that. The last
+    // column is 0 when a value's name is not one it can be read back by.
     {ChildInfo, "SELECT count(*), coalesce(max(fas_utf16_length(name)), 0) FROM keys WHERE parent = ?1"},
     {ValueInfo,
      "SELECT count(*), coalesce(max(fas_utf16_length(name)), 0), "
-     "coalesce(max(CASE WHEN type IN (1, 2, 7) THEN 2 * fas_utf16_length(data) ELSE length(data) END), 0) "
-     "FROM vals WHERE key = ?1"},
+     "coalesce(max(CASE WHEN type IN (1, 2, 7) THEN 2 * fas_utf16_length(data) ELSE length(data) END), 0), "
+     "coalesce(min(fas_readable_value(name, fold)), 1) FROM vals WHERE key = ?1"},
     {Written, "SELECT written FROM keys WHERE id = ?1"},
     {DataVersion, "PRAGMA data_version"},
     // Whether the root is there and hangs beneath no key. Each key row has one
@@ -95,11 +96,10 @@ inline constexpr std::array<SqlText, SqlCount> kSql = {{
      "SELECT EXISTS (SELECT 1 FROM keys WHERE id = 1)"
      " AND NOT EXISTS (SELECT 1 FROM keys AS above JOIN keys AS root ON above.id = root.parent WHERE root.id = 1)"},
     // A key's values for a batch's reads: the small ones' data, and a row
-    // more than the batch keeps, to tell a key with more values. A row whose
-    // fold is not text (damaged) is one no lookup by name finds.
+    // more than the batch keeps, to tell a key with more values.
     {ValuesOfKey,
      "SELECT fold, type, CASE WHEN length(CAST(data AS BLOB)) <= 1024 THEN data END, "
-     "length(CAST(data AS BLOB)) <= 1024 FROM vals WHERE key = ?1 AND typeof(fold) = 'text' LIMIT 257"},
+     "length(CAST(data AS BLOB)) <= 1024, name FROM vals WHERE key = ?1 LIMIT 257"},
 }};
 
 // A statement's text is found by its id alone, so each entry must sit at its

@@ -39,6 +39,43 @@ TEST(NameFold, NamesAreOneWhereThePlatformsCasePairsAre)
     EXPECT_EQ(reg::foldName("K\xFE\xC3\x89"), "k\xFE\xC3\xA9");
 }
 
+// Below U+0080 only the ASCII letters fold. The characters just beyond
+// their ends ('@' and '[' beside the capitals, '`' and '{' beside the small
+// letters) lie 32 apart as a letter and its pair do, and must not fold:
+// each of the eight folds to the fold given here and is one name with
+// exactly those of the others whose fold is the same. ASCII is folded apart
+// from the characters that are decoded, so each is also checked inside an
+// ASCII name and between letters beyond ASCII.
+TEST(NameFold, TheAsciiLettersFoldAndTheCharactersBesideThemDoNot)
+{
+    const struct {
+        char c;
+        char folded;
+    } characters[] = {
+        {'@', '@'}, {'A', 'a'}, {'Z', 'z'}, {'[', '['}, {'`', '`'}, {'a', 'a'}, {'z', 'z'}, {'{', '{'},
+    };
+    const struct {
+        const char* where;
+        std::string before, after;
+        std::string foldedBefore, foldedAfter;
+    } places[] = {
+        {"alone", "", "", "", ""},
+        {"inside a name", "Top", "Left", "top", "left"},
+        {"between letters beyond ASCII", "\xC3\x89", "\xCE\xA3", "\xC3\xA9", "\xCF\x83"},  // É Σ, é σ
+    };
+    for (const auto& place : places) {
+        const auto within = [&](char c) { return place.before + c + place.after; };
+        for (const auto& one : characters) {
+            EXPECT_EQ(reg::foldName(within(one.c)), place.foldedBefore + one.folded + place.foldedAfter)
+                << "'" << one.c << "' " << place.where;
+            for (const auto& other : characters) {
+                EXPECT_EQ(reg::sameName(within(one.c), within(other.c)), one.folded == other.folded)
+                    << "'" << one.c << "' and '" << other.c << "' " << place.where;
+            }
+        }
+    }
+}
+
 TEST(NameFold, LengthsCountUtf16CodeUnits)
 {
     const struct {

@@ -188,6 +188,33 @@ TEST_F(ServiceTest, EverySpellingOfTheEmptyNameIsTheDefaultValue)
     EXPECT_EQ(service().deleteValue(key, ""), Result::FileNotFound);
 }
 
+// A size with no data to read it from is refused as an access the call
+// cannot make, not as a malformed argument, and the value is neither made
+// nor changed. (No data for no bytes is an empty value, as above.)
+TEST_F(ServiceTest, ASizeWithoutDataIsRefusedAndChangesNoValue)
+{
+    const Key key = create("FasTest");
+    const struct {
+        const char* name;
+        Result read;
+        Bytes data;
+    } cases[] = {
+        {"Kept", Result::Success, {1, 2, 3, 4}},
+        {"Missing", Result::FileNotFound, {}},
+    };
+    set(key, "Kept", Type::Binary, cases[0].data);
+    for (const auto& c : cases) {
+        EXPECT_EQ(service().setValue(key, c.name, Type::Binary, nullptr, 4), Result::NoAccess) << c.name;
+        Bytes data(8);
+        auto size = static_cast<std::uint32_t>(data.size());
+        EXPECT_EQ(service().queryValue(key, c.name, nullptr, data.data(), &size), c.read) << c.name;
+        if (c.read == Result::Success) {
+            data.resize(size);
+            EXPECT_EQ(data, c.data) << c.name;
+        }
+    }
+}
+
 TEST_F(ServiceTest, QueryReportsTheSizeNeededWhenTheBufferIsShort)
 {
     const Key key = create("FasTest");

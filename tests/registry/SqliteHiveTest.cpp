@@ -849,6 +849,76 @@ TEST(SqliteHive, ATreeDamagedWhileTheHiveIsOpenIsRefusedWhereItIsMetAndLeftAlone
     }
 }
 
+// Value rows another program damaged are met as key rows are. A listing of
+// a key's values, or its information, that would take in a value no call can
+// read back by its name, and a lookup that finds a row whose name is not the
+// one asked for, answer that the file is not a usable hive, rather than leave
+// a backup without the value and say nothing; from then on the hive writes
+// nothing, and the file stays as it is. The values beside the damaged one
+// are still read, in a batch and outside one, and once the damage is undone
+// the key lists whole again.
+TEST(SqliteHive, ADamagedValueRowIsRefusedWhereItIsMetAndLeftAlone)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    {
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\Record", true));
+        for (const char* name : {"Left", "Top", "Width"})
+            registry.WriteInteger(name, 1);
+    }
+    const std::string sound = readFile(path);
+    const std::string listing = listIntegerTree(hive, Key::CurrentUser, "FasTest");
+    // Room for the longest name a damaged row may have, so that none fails for want of it.
+    std::vector<char> name(1 << 16);
+    const std::uint32_t one = 1;
+    for (const ValueDamage& damage : valueDamages()) {
+        ASSERT_EQ(runSql(path, damage.sql), "") << damage.what;
+        const std::string damaged = readFile(path);
+        Key key = Key::Null;
+        ASSERT_EQ(hive.openKey(Key::CurrentUser, "FasTest\\Record", reg::kRead, &key), Result::Success) << damage.what;
+        Result listed = Result::Success;
+        for (std::uint32_t index = 0; listed == Result::Success; ++index) {
+            auto length = static_cast<std::uint32_t>(name.size());
+            listed = hive.enumValue(key, index, name.data(), &length, nullptr, nullptr, nullptr);
+        }
+        EXPECT_EQ(listed, Result::BadDatabase) << damage.what;
+        reg::KeyInfo info;
+        EXPECT_EQ(hive.queryInfoKey(key, &info), Result::BadDatabase) << damage.what;
+        for (const bool inABatch : {false, true}) {
+            const std::string where = inABatch ? " in a batch" : " outside a batch";
+            if (inABatch) {
+                ASSERT_EQ(hive.beginBatch(reg::BatchMode::Read), Result::Success) << damage.what;
+            }
+            std::uint32_t size = 0;
+            EXPECT_EQ(hive.queryValue(key, "Left", nullptr, nullptr, &size), Result::Success) << damage.what << where;
+            if (damage.lookup) {
+                EXPECT_EQ(hive.queryValue(key, damage.lookup, nullptr, nullptr, &size), Result::BadDatabase)
+                    << damage.what << where;
+            }
+            if (inABatch) {
+                EXPECT_EQ(hive.endBatch(), Result::Success) << damage.what;
+            }
+        }
+        EXPECT_EQ(hive.setValue(Key::CurrentUser, "Elsewhere", reg::Type::DWord, &one, sizeof one), Result::BadDatabase)
+            << damage.what;
+        EXPECT_EQ(hive.closeKey(key), Result::Success);
+        EXPECT_EQ(readFile(path), damaged) << damage.what;
+
+        writeFile(dir.file("sound.db"), sound);
+        ASSERT_EQ(runSql(path, "ATTACH '" + dir.file("sound.db") +
+                                   "' AS sound; BEGIN;"
+                                   " DELETE FROM main.vals; INSERT INTO main.vals SELECT * FROM sound.vals; COMMIT;"),
+                  "")
+            << damage.what;
+        EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), listing) << damage.what;
+        EXPECT_EQ(hive.setValue(Key::CurrentUser, "Elsewhere", reg::Type::DWord, &one, sizeof one), Result::Success)
+            << damage.what;
+        EXPECT_EQ(hive.deleteValue(Key::CurrentUser, "Elsewhere"), Result::Success) << damage.what;
+    }
+}
+
 // A pass right after another program's write does the same work however many
 // keys are elsewhere in the hive: the hive checks what a call touches, not
 // the whole tree. The work is counted in SQLite's steps, which, unlike time,
@@ -955,6 +1025,58 @@ TEST(SqliteHive, ACommitKeptOutByAnotherProgramsReadRaisesAndKeepsNothing)
     }
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), "[FasTest]\nGen = 1\n");
+}
+
+// A call made outside a batch commits on its own, and another program's long
+// read keeps that commit out as it does a batch's (the hive keeps the
+// rollback journal, in which a commit waits for readers). The call then
+// fails and is rolled back: the store keeps none of it, the hive lets go of
+// the write lock at once, so that another program may write while the read
+// goes on, and its next calls work.
+TEST(SqliteHive, ACallWhoseCommitIsKeptOutFailsAndLeavesNeitherItsChangeNorTheLock)
+{
+    TempDir dir;
+    const std::string path = dir.file("registry.db");
+    reg::SqliteHive hive(path);
+    {
+        TRegistry registry(hive);
+        ASSERT_TRUE(registry.OpenKey("FasTest\\Old", true));
+        ASSERT_TRUE(registry.OpenKey("\\FasTest", false));
+        registry.WriteInteger("Gen", 1);
+    }
+    const std::string before = listIntegerTree(hive, Key::CurrentUser, "FasTest");
+    Key base = Key::Null;
+    ASSERT_EQ(hive.openKey(Key::CurrentUser, "FasTest", reg::kAllAccess, &base), Result::Success);
+    const std::uint32_t two = 2;
+    Key made = Key::Null;
+    const struct {
+        const char* what;
+        std::function<Result()> call;
+    } calls[] = {
+        {"setValue", [&] { return hive.setValue(base, "Gen", reg::Type::DWord, &two, sizeof two); }},
+        {"deleteValue", [&] { return hive.deleteValue(base, "Gen"); }},
+        {"createKey", [&] { return hive.createKey(base, "New", reg::kAllAccess, &made, nullptr); }},
+        {"deleteKey", [&] { return hive.deleteKey(base, "Old"); }},
+    };
+    reg::SqliteHive other(path);
+    for (const auto& c : calls) {
+        {
+            ReadLock reader(path);
+            ASSERT_TRUE(reader.held());
+            hive.limitWaits(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+            EXPECT_EQ(c.call(), Result::Busy) << c.what;
+            hive.limitWaits(std::nullopt);
+            EXPECT_EQ(runSql(path, "BEGIN IMMEDIATE; ROLLBACK;"), "") << c.what;
+        }
+        EXPECT_EQ(listIntegerTree(other, Key::CurrentUser, "FasTest"), before) << c.what;
+        EXPECT_EQ(listIntegerTree(hive, Key::CurrentUser, "FasTest"), before) << c.what;
+        EXPECT_EQ(hive.openHandleCount(), 1u) << c.what;
+    }
+    for (const auto& c : calls)
+        EXPECT_EQ(c.call(), Result::Success) << c.what;
+    EXPECT_EQ(listIntegerTree(other, Key::CurrentUser, "FasTest"), "[FasTest]\n[FasTest\\New]\n");
+    EXPECT_EQ(hive.closeKey(made), Result::Success);
+    EXPECT_EQ(hive.closeKey(base), Result::Success);
 }
 
 // An enumeration goes on from the name it gave last only while the store is

@@ -69,6 +69,7 @@ const std::vector<TreeDamage>& treeDamages()
          WhereMet},
         {"a fold that is not the name's", "UPDATE keys SET fold = 'x' || fold WHERE id = (SELECT max(id) FROM keys)",
          WhereMet},
+        {"a fold in capitals", "UPDATE keys SET fold = upper(fold) WHERE id = (SELECT max(id) FROM keys)", WhereMet},
         {"a key its own parent", "UPDATE keys SET parent = id WHERE id = (SELECT max(id) FROM keys)", Unreachable},
         {"two keys each the other's parent",
          "UPDATE keys SET parent = (SELECT max(id) FROM keys) "
@@ -77,6 +78,26 @@ const std::vector<TreeDamage>& treeDamages()
         {"the root beneath one of its keys", "UPDATE keys SET parent = (SELECT max(id) FROM keys) WHERE id = 1",
          Everywhere},
         {"a key beneath no key", "UPDATE keys SET parent = 1000000 WHERE id = (SELECT max(id) FROM keys)", Unreachable},
+    };
+    return damages;
+}
+
+const std::vector<ValueDamage>& valueDamages()
+{
+    static const std::vector<ValueDamage> damages = {
+        {"a fold of other letters", "UPDATE vals SET fold = 'xyz' WHERE fold = 'top'", "xyz"},
+        {"a fold in capitals", "UPDATE vals SET fold = 'TOP' WHERE fold = 'top'", nullptr},
+        // 20,000 characters, beside their own fold.
+        {"a name longer than a value's may be",
+         "UPDATE vals SET name = replace(hex(zeroblob(10000)), '00', 'Nn'),"
+         " fold = replace(hex(zeroblob(10000)), '00', 'nn') WHERE fold = 'top'",
+         nullptr},
+        {"a name kept as bytes", "UPDATE vals SET name = CAST(name AS BLOB) WHERE fold = 'top'", "Top"},
+        {"a fold kept as bytes", "UPDATE vals SET fold = CAST(fold AS BLOB) WHERE fold = 'top'", nullptr},
+        {"a name with a NUL",
+         "UPDATE vals SET name = 'To' || char(0) || 'p', fold = 'to' || char(0) || 'p'"
+         " WHERE fold = 'top'",
+         nullptr},
     };
     return damages;
 }

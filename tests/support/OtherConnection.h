@@ -48,3 +48,17 @@ std::string unreachableKeyRows(const std::string& path);
 // Every kind of damage the hive must refuse. Each statement works on any
 // hive whose newest key lies two levels beneath the root.
 const std::vector<TreeDamage>& treeDamages();
+
+// A value row damaged so that a listing would name a value no lookup by
+// that name finds, or finds as another: its name or its fold as no call
+// writes them. Each statement works on any hive with a value named "Top";
+// `lookup` is a name whose lookup meets the damaged row (none when no name
+// a call may be given leads to it).
+struct ValueDamage {
+    const char* what;
+    const char* sql;
+    const char* lookup;
+};
+
+// Every kind of value row damage the hive must refuse.
+const std::vector<ValueDamage>& valueDamages();

@@ -1186,4 +1186,38 @@ TEST_F(RegToolTest, AnExportOverTheHiveItselfIsRefused)
     EXPECT_EQ(query.status, 0) << query.err;
 }
 
+// A value another program damaged so that no call can read it back by the
+// name a listing gives is no value a backup may leave out unsaid: query and
+// export of its key fail, saying the hive is damaged, and export writes no
+// file.
+TEST_F(RegToolTest, AKeyWithADamagedValueIsNeitherListedNorExportedWithoutIt)
+{
+    putTwoKeys();
+    const std::string sound = dir_.file("sound.db");
+    writeFile(sound, readFile(hive_.path()));
+    const std::string file = dir_.file("damaged.reg");
+    const std::vector<std::vector<std::string>> commands = {
+        {"query", "HKCU\\FasTool", "/s"},
+        {"export", "HKCU\\FasTool", file, "/y"},
+    };
+    for (const ValueDamage& damage : valueDamages()) {
+        ASSERT_EQ(runSql(hive_.path(), damage.sql), "") << damage.what;
+        for (const auto& command : commands) {
+            const ToolRun run = tool(command);
+            EXPECT_EQ(run.status, 1) << damage.what << ": " << command[0];
+            EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << damage.what << ": " << command[0] << ": " << run.err;
+            EXPECT_NE(run.err.find("not a usable hive"), std::string::npos)
+                << damage.what << ": " << command[0] << ": " << run.err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(file)) << damage.what;
+        ASSERT_EQ(runSql(hive_.path(), "ATTACH '" + sound +
+                                           "' AS sound; BEGIN; DELETE FROM main.vals;"
+                                           " INSERT INTO main.vals SELECT * FROM sound.vals; COMMIT;"),
+                  "")
+            << damage.what;
+        EXPECT_EQ(tool(commands[1]).status, 0) << damage.what;
+        std::filesystem::remove(file);
+    }
+}
+
 }  // namespace
