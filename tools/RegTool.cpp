@@ -373,9 +373,19 @@ private:
         return reading([&] { return regtool::readValue(service_, key, name); });
     }
 
-    std::vector<RegValue> values(Key key)
+    // The values of a key a listing or an export reached, at `path` (the
+    // full name). What the store could not read of them names that key, so
+    // that whoever mends a damaged store knows where to look.
+    std::vector<RegValue> values(Key key, const std::string& path)
     {
-        return reading([&] { return keyValues(service_, key); });
+        try {
+            return keyValues(service_, key);
+        } catch (const EditError& error) {
+            if (error.Result() == Result::FileNotFound)
+                throw Failure{kNotFound};
+            throw Failure{"The registry could not be used: " + reg::describe(error.Result()) + ", in the values of " +
+                          forMessage(path, reg::kMaxKeyPathLength) + "."};
+        }
     }
 
     // Calls visit(key, path, subkeys) for `top` and, with `recurse`, for every
@@ -432,8 +442,11 @@ private:
     {
         walkTree(top, display, recurse,
                  [&](Key key, const std::string& path, const std::vector<std::string>& children) {
+                     // Read before the key's name is printed, so that a
+                     // key whose values cannot be read is not listed at all.
+                     const std::vector<RegValue> found = values(key, path);
                      console_.Out << path << "\n";
-                     for (const RegValue& value : values(key))
+                     for (const RegValue& value : found)
                          printValue(value);
                      console_.Out << "\n";
                      if (!recurse) {
@@ -554,7 +567,7 @@ private:
     void collect(Key top, const std::string& path, RegFile& file)
     {
         walkTree(top, path, true, [&](Key key, const std::string& keyPath, const std::vector<std::string>&) {
-            file.Keys.push_back({keyPath, false, values(key)});
+            file.Keys.push_back({keyPath, false, values(key, std::string(kRootName) + "\\" + keyPath)});
         });
     }
 

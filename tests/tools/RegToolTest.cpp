@@ -1206,8 +1206,10 @@ TEST_F(RegToolTest, AKeyWithADamagedValueIsNeitherListedNorExportedWithoutIt)
             const ToolRun run = tool(command);
             EXPECT_EQ(run.status, 1) << damage.what << ": " << command[0];
             EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << damage.what << ": " << command[0] << ": " << run.err;
-            EXPECT_NE(run.err.find("not a usable hive"), std::string::npos)
+            EXPECT_NE(run.err.find("not a usable hive, in the values of HKEY_CURRENT_USER\\FasTool."),
+                      std::string::npos)
                 << damage.what << ": " << command[0] << ": " << run.err;
+            EXPECT_EQ(run.out, "") << damage.what << ": " << command[0];
         }
         EXPECT_FALSE(std::filesystem::exists(file)) << damage.what;
         ASSERT_EQ(runSql(hive_.path(), "ATTACH '" + sound +
