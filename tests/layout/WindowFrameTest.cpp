@@ -1,6 +1,7 @@
 // The window's frame as the windowing system reports it, possibly late, and
 // the first show: the outer size the records were captured at stays the
-// reference, whenever the frame arrives.
+// reference, whenever the frame arrives; and where Qt draws the client area
+// and the controls a pass has placed.
 
 #include "tests/support/HiveForTest.h"
 #include "tests/support/ToolkitTestSupport.h"
@@ -9,6 +10,7 @@
 #include "tests/support/PinnedScreen.h"
 #include "toolkit/qt/QtPeer.h"
 #include "toolkit/TScreen.h"
+#include "registry/TRegistry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -184,6 +186,37 @@ TEST_F(WindowFrameTest, ALaterFrameChangesTheOuterSizeAndNeverTheClientArea)
         EXPECT_EQ(placed(*form), recordedValues(atCapture)) << c.what;
         form->Close();
     }
+}
+
+// A record may put a control before the client area's origin; a pass puts
+// its widget there, scaled as any place is: at -100 by the reference size,
+// at -125 and -75 at 1000 by 450.
+TEST_F(WindowFrameTest, AControlARecordPutsAtANegativePlaceIsDrawnThere)
+{
+    const auto form = shownWindow();
+    const char* const controls[] = {"Button1", "Shape1", "StringGrid1", "DBGrid1"};
+    for (const char* name : controls) {
+        TRegistry record;
+        record.OpenKey(std::string("\\FormAutoSize\\") + name, false);
+        record.WriteInteger("Left", -100);
+        record.WriteInteger("Top", -100);
+    }
+    struct Size {
+        int width, height;
+        QPoint shown;
+    };
+    for (const Size size : {Size{800, 600, {-100, -100}}, Size{1000, 450, {-125, -75}}}) {
+        form->SetBounds(form->Left(), form->Top(), size.width, size.height);
+        form->WindowResized();
+        settle();
+        for (const char* name : controls) {
+            const auto& control = static_cast<const TControl&>(*form->FindComponent(name));
+            EXPECT_EQ(toolkit::qt::widgetOf(control)->pos(), size.shown) << name << " at " << size.width;
+            EXPECT_EQ(toolkit::qt::widgetOf(control)->size(), QSize(control.Width(), control.Height())) << name;
+        }
+    }
+    EXPECT_TRUE(errorBoxes().empty());
+    form->Close();
 }
 
 TEST_F(WindowFrameTest, TheFirstShowFocusesTheFirstControlInTabOrderAndTheWindowIsOnTheScreen)
