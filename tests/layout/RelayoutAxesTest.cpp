@@ -1,14 +1,19 @@
 // Re-layout where the width and the height change by different ratios: each
-// value must follow its own axis, which sizes of 4:3 cannot show.
+// value must follow its own axis, which sizes of 4:3 cannot show, and a
+// frame whose sides differ must leave a client area of the outer size less
+// each side, as the pass scales by the outer size.
 
 #include "tests/layout/LaidOutWindow.h"
 #include "tests/support/HiveForTest.h"
+#include "tests/support/PinnedScreen.h"
 #include "tests/support/RecordedValues.h"
 #include "tests/support/ToolkitTestSupport.h"
+#include "toolkit/TScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -188,6 +193,57 @@ TEST_F(RelayoutAxesTest, FontHeightsFollowThePixelsPerInchAsWellAsTheHeight)
     EXPECT_EQ(at120.at("Label1\\Width"), 50);
     EXPECT_EQ(at120.at("Label1\\Height"), 21);
     EXPECT_EQ(at120.at("Edit1\\Height"), 21 + 8);
+    EXPECT_TRUE(errorBoxes().empty());
+}
+
+// The screen of the definition with a frame whose left and right sides, and
+// top and bottom, differ.
+class UnequalFrame {
+public:
+    static constexpr TFrameMetrics kFrame{.Left = 3, .Top = 30, .Right = 7, .Bottom = 5};
+    UnequalFrame() { TScreen::Pin(std::make_unique<TPinnedScreen>(96, 24, kFrame)); }
+    ~UnequalFrame() { TScreen::Pin(std::make_unique<TPinnedScreen>()); }
+    UnequalFrame(const UnequalFrame&) = delete;
+    UnequalFrame& operator=(const UnequalFrame&) = delete;
+};
+
+// The client area is the outer size less 3 and 7 across and 30 and 5 down:
+// 790 by 565 at the reference size, and 990 by 415 at 1000 by 450, where
+// every control is where the outer size puts it and the status bar keeps to
+// the client area's bottom. The window is where it was put.
+TEST_F(RelayoutAxesTest, AFrameOfUnequalSidesLeavesTheOuterSizeLessEachSide)
+{
+    UnequalFrame frame;
+    const auto form = createWindow();
+    EXPECT_EQ(form->Width(), 800);
+    EXPECT_EQ(form->Height(), 600);
+    EXPECT_EQ(form->ClientWidth(), 790);
+    EXPECT_EQ(form->ClientHeight(), 565);
+    const Values bar{{"StatusBar1\\Top", 0}, {"StatusBar1\\Width", 0}};
+    EXPECT_EQ(recordedValues(bar), (Values{{"StatusBar1\\Top", 565 - 29}, {"StatusBar1\\Width", 790}}));
+
+    form->SetBounds(20, 40, 1000, 450);
+    form->WindowResized();
+    Application->ProcessMessages();
+    EXPECT_EQ(form->Left(), 20);
+    EXPECT_EQ(form->Top(), 40);
+    EXPECT_EQ(form->Width(), 1000);
+    EXPECT_EQ(form->Height(), 450);
+    EXPECT_EQ(form->ClientWidth(), 990);
+    EXPECT_EQ(form->ClientHeight(), 415);
+    const Values now = held(*form);
+    for (const Row& row : rows()) {
+        if (row.path == "StatusBar1\\Top" || row.path == "StatusBar1\\Width")
+            continue;
+        EXPECT_EQ(now.at(row.path), row.at1000x450) << row.path;
+    }
+    EXPECT_EQ(now.at("StatusBar1\\Top"), 415 - 21);
+    EXPECT_EQ(now.at("StatusBar1\\Width"), 990);
+
+    resize(*form, 800, 600);
+    EXPECT_EQ(form->ClientWidth(), 790);
+    EXPECT_EQ(form->ClientHeight(), 565);
+    EXPECT_EQ(held(*form), recordedValues(held(*form)));
     EXPECT_TRUE(errorBoxes().empty());
 }
 

@@ -27,6 +27,8 @@ namespace {
 constexpr TFrameMetrics kNoFrame{0, 0, 0, 0};
 constexpr TFrameMetrics kSizeable{4, 23, 4, 4};
 constexpr TFrameMetrics kThin{1, 20, 1, 5};
+// Each side of its own width, so that a side taken for another shows.
+constexpr TFrameMetrics kUnequal{.Left = 3, .Top = 30, .Right = 7, .Bottom = 5};
 
 // The screen of the definition, with the frame the windowing system is
 // taken to give a window before it has said anything.
@@ -90,7 +92,8 @@ TEST_F(WindowFrameTest, AFrameThatArrivesAfterTheFirstShowKeepsTheCapturedOuterS
         const char* what;
         TFrameMetrics assumed, actual;
     };
-    for (const Case& c : {Case{"none assumed", kNoFrame, kSizeable}, Case{"another assumed", kSizeable, kThin}}) {
+    for (const Case& c : {Case{"none assumed", kNoFrame, kSizeable}, Case{"another assumed", kSizeable, kThin},
+                          Case{"sides unequal", kSizeable, kUnequal}}) {
         FramedScreen screen(c.assumed);
         const auto form = shownWindow();
         const std::map<std::string, int> atCapture = placed(*form);
@@ -186,6 +189,23 @@ TEST_F(WindowFrameTest, ALaterFrameChangesTheOuterSizeAndNeverTheClientArea)
         EXPECT_EQ(placed(*form), recordedValues(atCapture)) << c.what;
         form->Close();
     }
+}
+
+// In a frame whose sides differ, the client area Qt draws lies 3 from the
+// window's left and 30 from its top, and is 10 narrower and 35 lower.
+TEST_F(WindowFrameTest, AFrameOfUnequalSidesPutsTheClientAreaInsideEachSide)
+{
+    FramedScreen screen(kUnequal);
+    const auto form = shownWindow();
+    for (const QRect& outer : {QRect(20, 40, 1000, 450), QRect(0, 0, 800, 600), QRect(5, 300, 640, 900)}) {
+        form->SetBounds(outer.x(), outer.y(), outer.width(), outer.height());
+        form->WindowResized();
+        settle();
+        EXPECT_EQ(toolkit::qt::widgetOf(*form)->geometry(),
+                  QRect(outer.x() + 3, outer.y() + 30, outer.width() - 10, outer.height() - 35));
+        EXPECT_EQ(QRect(form->Left(), form->Top(), form->Width(), form->Height()), outer);
+    }
+    form->Close();
 }
 
 // A record may put a control before the client area's origin; a pass puts
