@@ -1,6 +1,7 @@
 // The window's frame as the windowing system reports it, possibly late, and
 // the first show: the outer size the records were captured at stays the
-// reference, whenever the frame arrives.
+// reference, whenever the frame arrives; and where Qt draws the client area
+// and the controls a pass has placed.
 
 #include "tests/support/HiveForTest.h"
 #include "tests/support/ToolkitTestSupport.h"
@@ -9,6 +10,7 @@
 #include "tests/support/PinnedScreen.h"
 #include "toolkit/qt/QtPeer.h"
 #include "toolkit/TScreen.h"
+#include "registry/TRegistry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -25,6 +27,8 @@ namespace {
 constexpr TFrameMetrics kNoFrame{0, 0, 0, 0};
 constexpr TFrameMetrics kSizeable{4, 23, 4, 4};
 constexpr TFrameMetrics kThin{1, 20, 1, 5};
+// Each side of its own width, so that a side taken for another shows.
+constexpr TFrameMetrics kUnequal{.Left = 3, .Top = 30, .Right = 7, .Bottom = 5};
 
 // The screen of the definition, with the frame the windowing system is
 // taken to give a window before it has said anything.
@@ -88,7 +92,8 @@ TEST_F(WindowFrameTest, AFrameThatArrivesAfterTheFirstShowKeepsTheCapturedOuterS
         const char* what;
         TFrameMetrics assumed, actual;
     };
-    for (const Case& c : {Case{"none assumed", kNoFrame, kSizeable}, Case{"another assumed", kSizeable, kThin}}) {
+    for (const Case& c : {Case{"none assumed", kNoFrame, kSizeable}, Case{"another assumed", kSizeable, kThin},
+                          Case{"sides unequal", kSizeable, kUnequal}}) {
         FramedScreen screen(c.assumed);
         const auto form = shownWindow();
         const std::map<std::string, int> atCapture = placed(*form);
@@ -184,6 +189,54 @@ TEST_F(WindowFrameTest, ALaterFrameChangesTheOuterSizeAndNeverTheClientArea)
         EXPECT_EQ(placed(*form), recordedValues(atCapture)) << c.what;
         form->Close();
     }
+}
+
+// In a frame whose sides differ, the client area Qt draws lies 3 from the
+// window's left and 30 from its top, and is 10 narrower and 35 lower.
+TEST_F(WindowFrameTest, AFrameOfUnequalSidesPutsTheClientAreaInsideEachSide)
+{
+    FramedScreen screen(kUnequal);
+    const auto form = shownWindow();
+    for (const QRect& outer : {QRect(20, 40, 1000, 450), QRect(0, 0, 800, 600), QRect(5, 300, 640, 900)}) {
+        form->SetBounds(outer.x(), outer.y(), outer.width(), outer.height());
+        form->WindowResized();
+        settle();
+        EXPECT_EQ(toolkit::qt::widgetOf(*form)->geometry(),
+                  QRect(outer.x() + 3, outer.y() + 30, outer.width() - 10, outer.height() - 35));
+        EXPECT_EQ(QRect(form->Left(), form->Top(), form->Width(), form->Height()), outer);
+    }
+    form->Close();
+}
+
+// A record may put a control before the client area's origin; a pass puts
+// its widget there, scaled as any place is: at -100 by the reference size,
+// at -125 and -75 at 1000 by 450.
+TEST_F(WindowFrameTest, AControlARecordPutsAtANegativePlaceIsDrawnThere)
+{
+    const auto form = shownWindow();
+    const char* const controls[] = {"Button1", "Shape1", "StringGrid1", "DBGrid1"};
+    for (const char* name : controls) {
+        TRegistry record;
+        record.OpenKey(std::string("\\FormAutoSize\\") + name, false);
+        record.WriteInteger("Left", -100);
+        record.WriteInteger("Top", -100);
+    }
+    struct Size {
+        int width, height;
+        QPoint shown;
+    };
+    for (const Size size : {Size{800, 600, {-100, -100}}, Size{1000, 450, {-125, -75}}}) {
+        form->SetBounds(form->Left(), form->Top(), size.width, size.height);
+        form->WindowResized();
+        settle();
+        for (const char* name : controls) {
+            const auto& control = static_cast<const TControl&>(*form->FindComponent(name));
+            EXPECT_EQ(toolkit::qt::widgetOf(control)->pos(), size.shown) << name << " at " << size.width;
+            EXPECT_EQ(toolkit::qt::widgetOf(control)->size(), QSize(control.Width(), control.Height())) << name;
+        }
+    }
+    EXPECT_TRUE(errorBoxes().empty());
+    form->Close();
 }
 
 TEST_F(WindowFrameTest, TheFirstShowFocusesTheFirstControlInTabOrderAndTheWindowIsOnTheScreen)

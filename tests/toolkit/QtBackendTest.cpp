@@ -129,6 +129,46 @@ TEST_F(FormTest, AControlAtTheFarEndOfItsRangeScrollsWithoutOverflow)
     EXPECT_EQ(toolkit::qt::widgetOf(far)->x(), toolkit::kMaxShownExtent);
 }
 
+// A record can as well put a control before the client area's origin: its
+// widget is drawn there, a negative place as it is, and held at the far edge
+// Qt allows on that side too, whether the bounds come at once or when a hold
+// (a pass's) ends.
+TEST_F(FormTest, AControlAtANegativePlaceIsDrawnThere)
+{
+    struct Case {
+        int left, top;
+        QPoint shown;
+    };
+    constexpr int edge = toolkit::kMaxShownExtent;
+    const Case cases[] = {
+        {-100, -100, {-100, -100}},
+        {-100, 50, {-100, 50}},
+        {50, -1, {50, -1}},
+        {-edge, -edge, {-edge, -edge}},
+        {-edge - 1, INT_MIN, {-edge, -edge}},
+    };
+    auto& button = add<TButton>("Button1", 10, 10, 129, 49);
+    auto& grid = add<TStringGrid>("StringGrid1", 10, 10, 320, 120);
+    form_->Show();
+    Application->ProcessMessages();
+    for (const bool held : {false, true}) {
+        for (const Case& c : cases) {
+            for (TControl* control : {static_cast<TControl*>(&button), static_cast<TControl*>(&grid)}) {
+                control->SetBounds(10, 10, 129, 49);
+                if (held)
+                    control->Peer().BeginUpdate();
+                control->SetBounds(c.left, c.top, 129, 49);
+                if (held)
+                    control->Peer().EndUpdate();
+                EXPECT_EQ(control->Left(), c.left);
+                EXPECT_EQ(toolkit::qt::widgetOf(*control)->geometry(), QRect(c.shown, QSize(129, 49)))
+                    << control->Name() << " at " << c.left << "," << c.top << (held ? ", held" : "");
+            }
+        }
+    }
+    form_->Close();
+}
+
 TEST_F(FormTest, AStatusBarPaintsPanelsOfAnyWidth)
 {
     auto& bar = add<TStatusBar>("StatusBar1", 0, 0, 100, 29);

@@ -135,6 +135,93 @@ TEST_F(FormTest, AlignedControlsTakeTheEdgesInTurnAndTheLastFillsWhatIsLeft)
     }
 }
 
+// Two controls aligned to one edge stack against it, the one nearer that
+// edge first, whichever was made first, and keep that order at every size
+// after and when a pass gives them new thicknesses. The one made first takes
+// the edge; the other, aligned next, goes before it only where it stands
+// nearer the edge. Nearer is by the side that faces the edge: each second
+// one below stands with that side on one side of the first one's and its
+// other side on the other, so that the order tells which side was compared.
+// Two that fill what is left share it.
+TEST_F(FormTest, TwoControlsAlignedToOneEdgeKeepTheirOrderAtEverySize)
+{
+    using Bounds = std::array<int, 4>;
+    using Placed = Bounds (*)(int across, int down, int nearThickness, int farThickness);
+    struct Case {
+        const char* what;
+        TAlign align;
+        // Where the second one stands when it is aligned, in the client area
+        // of 792 by 573, with the first at its edge: the far one 20 thick
+        // after the near one, the near one 40 thick after the far one.
+        Bounds farAfterNear, nearAfterFar;
+        Placed nearAt, farAt;
+    };
+    const Case cases[] = {
+        {"alTop", TAlign::alTop, {0, 10, 10, 20}, {0, -10, 10, 40},
+         [](int w, int, int n, int) { return Bounds{0, 0, w, n}; },
+         [](int w, int, int n, int f) { return Bounds{0, n, w, f}; }},
+        {"alBottom", TAlign::alBottom, {0, 540, 10, 20}, {0, 540, 10, 40},
+         [](int w, int h, int n, int) { return Bounds{0, h - n, w, n}; },
+         [](int w, int h, int n, int f) { return Bounds{0, h - n - f, w, f}; }},
+        {"alLeft", TAlign::alLeft, {10, 0, 20, 10}, {-10, 0, 40, 10},
+         [](int, int h, int n, int) { return Bounds{0, 0, n, h}; },
+         [](int, int h, int n, int f) { return Bounds{n, 0, f, h}; }},
+        {"alRight", TAlign::alRight, {760, 0, 20, 10}, {760, 0, 40, 10},
+         [](int w, int h, int n, int) { return Bounds{w - n, 0, n, h}; },
+         [](int w, int h, int n, int f) { return Bounds{w - n - f, 0, f, h}; }},
+        {"alClient", TAlign::alClient, {10, 10, 20, 20}, {-10, -10, 40, 40},
+         [](int w, int h, int, int) { return Bounds{0, 0, w, h}; },
+         [](int w, int h, int, int) { return Bounds{0, 0, w, h}; }},
+    };
+    struct Step {
+        int width, height, nearThickness, farThickness;
+    };
+    // In the pinned frame the client area is 8 narrower and 27 lower than the
+    // window. The last step gives the pair new thicknesses, 1.5 times theirs.
+    const Step steps[] = {{800, 600, 40, 20}, {400, 300, 40, 20}, {1000, 450, 40, 20}, {640, 900, 40, 20},
+                          {640, 900, 60, 30}};
+    const auto bounds = [](const TControl& x) { return Bounds{x.Left(), x.Top(), x.Width(), x.Height()}; };
+    for (const Case& c : cases) {
+        for (const bool nearMadeFirst : {true, false}) {
+            form_->DestroyComponents();
+            form_->SetBounds(0, 0, 800, 600);
+            auto make = [&](const char* name, const Bounds& b) -> TControl& {
+                auto& panel = add<TPanel>(name, b[0], b[1], b[2], b[3]);
+                panel.SetAlign(c.align);
+                return panel;
+            };
+            TControl* nearer = nullptr;
+            TControl* farther = nullptr;
+            if (nearMadeFirst) {
+                nearer = &make("Near", {0, 0, 40, 40});
+                farther = &make("Far", c.farAfterNear);
+            } else {
+                farther = &make("Far", {0, 0, 20, 20});
+                nearer = &make("Near", c.nearAfterFar);
+            }
+            const bool across = c.align == TAlign::alLeft || c.align == TAlign::alRight;
+            for (const Step& step : steps) {
+                form_->SetBounds(0, 0, step.width, step.height);
+                for (const auto& [control, thickness] :
+                     {std::pair{nearer, step.nearThickness}, std::pair{farther, step.farThickness}}) {
+                    if (c.align == TAlign::alClient)
+                        break;
+                    if (across)
+                        control->SetWidth(thickness);
+                    else
+                        control->SetHeight(thickness);
+                }
+                form_->UpdateScrollRange();
+                const int w = step.width - 8, h = step.height - 27;
+                const std::string where = std::string(c.what) + (nearMadeFirst ? ", the near one made first" : "") +
+                                          ", at " + std::to_string(step.width) + "x" + std::to_string(step.height);
+                EXPECT_EQ(bounds(*nearer), c.nearAt(w, h, step.nearThickness, step.farThickness)) << where;
+                EXPECT_EQ(bounds(*farther), c.farAt(w, h, step.nearThickness, step.farThickness)) << where;
+            }
+        }
+    }
+}
+
 TEST_F(FormTest, AShapesFigureIsItsAreaOrTheLargestSquareCentredInIt)
 {
     struct Case {
