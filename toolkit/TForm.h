@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A top-level window. Width and Height are its outer size, frame included;
 // the client area is the outer size less the frame that the windowing system
@@ -123,6 +124,9 @@ private:
     bool resizing_ = false;
     bool resizePending_ = false;
     bool rangeUpdatePending_ = false;
+    // The aligned controls in the order they were last stacked, each
+    // alignment's nearest its edge first; kept while a pass runs.
+    std::vector<const TControl*> alignedOrder_;
     bool shown_ = false;
     // The outer size the form last gave itself, and the client size that
     // made it with the frame then known; ownSize_ holds while the window

@@ -4,6 +4,7 @@
 // aligned to its edges.
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <vector>
 
@@ -53,10 +54,20 @@ void TForm::ChildBoundsChanged(TControl& child)
 // scrolled to, as the class library lays them out: first those aligned to
 // the top, then the bottom, the left and the right, each taking its edge of
 // what the ones before left, and last those that fill the rest. Within one
-// alignment the control nearest its edge goes first. Their bounds are set
-// directly, so no change notice comes back from them.
+// alignment the control nearest its edge goes first. While a size change's
+// pass runs they keep the order they had when it began: the pass gives each
+// control its new place and then its new thickness, one at a time, and
+// between the two a control nearer the edge may seem farther (at 300 pixels
+// high, the lower of two bars 50 high at the bottom of 600 is given a top
+// of 261 while still 50 high, and the upper one, at 241 and still 40 high,
+// would reach lower). Their bounds are set directly, so no change notice
+// comes back from them.
 void TForm::AlignControls()
 {
+    const auto lastPlace = [this](const TControl* control) {
+        return std::find(alignedOrder_.begin(), alignedOrder_.end(), control) - alignedOrder_.begin();
+    };
+    std::vector<const TControl*> order;
     long long left = 0, top = 0, right = scrolledWidth_, bottom = scrolledHeight_;
     auto toInt = [](long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); };
     auto place = [&](TControl& control, long long x, long long y, long long width, long long height) {
@@ -69,7 +80,10 @@ void TForm::AlignControls()
             if (control->Align() == kind && control->Visible())
                 aligned.push_back(control);
         }
-        std::stable_sort(aligned.begin(), aligned.end(), [kind](const TControl* a, const TControl* b) {
+        std::stable_sort(aligned.begin(), aligned.end(), [&](const TControl* a, const TControl* b) {
+            // Any aligned since the last stacking go after those that were.
+            if (resizing_ && lastPlace(a) != lastPlace(b))
+                return lastPlace(a) < lastPlace(b);
             switch (kind) {
             case TAlign::alBottom: return a->Top() + 0LL + a->Height() > b->Top() + 0LL + b->Height();
             case TAlign::alLeft: return a->Left() < b->Left();
@@ -77,6 +91,7 @@ void TForm::AlignControls()
             default: return a->Top() < b->Top();
             }
         });
+        order.insert(order.end(), aligned.begin(), aligned.end());
         for (TControl* control : aligned) {
             const long long width = control->Width(), height = control->Height();
             switch (kind) {
@@ -100,6 +115,7 @@ void TForm::AlignControls()
             }
         }
     }
+    alignedOrder_ = std::move(order);
 }
 
 void TForm::ScheduleScrollRangeUpdate()
