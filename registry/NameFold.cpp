@@ -73,13 +73,22 @@ void encode(char32_t code, std::string& out)
     } else if (code < 0x800) {
         out += static_cast<char>(0xC0 | (code >> 6));
         out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        // Folds stay within the Basic Multilingual Plane.
+    } else if (code < 0x10000) {
         out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
+
+// The low surrogates that stand for the bytes of a name that are not UTF-8.
+constexpr char16_t kByteEscape = 0xDC00;
+constexpr char16_t kFirstEscapedByte = kByteEscape + 0x80;
+constexpr char16_t kLastEscapedByte = kByteEscape + 0xFF;
 
 }  // namespace
 
@@ -108,6 +117,48 @@ std::string foldName(std::string_view name)
         }
     }
     return folded;
+}
+
+std::u16string toUtf16(std::string_view text)
+{
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = decode(text, at, code);
+        if (length == 0) {
+            wide += static_cast<char16_t>(kByteEscape + static_cast<unsigned char>(text[at++]));
+        } else if (code >= 0x10000) {
+            wide += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            wide += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+            at += length;
+        } else {
+            wide += static_cast<char16_t>(code);
+            at += length;
+        }
+    }
+    return wide;
+}
+
+std::string fromUtf16(std::u16string_view text)
+{
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at];
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+            text[at + 1] <= 0xDFFF) {
+            encode(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[at + 1] - 0xDC00), narrow);
+            ++at;
+        } else if (unit >= kFirstEscapedByte && unit <= kLastEscapedByte) {
+            narrow += static_cast<char>(unit - kByteEscape);
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            encode(0xFFFD, narrow);
+        } else {
+            encode(unit, narrow);
+        }
+    }
+    return narrow;
 }
 
 bool sameName(std::string_view a, std::string_view b) { return foldName(a) == foldName(b); }

@@ -2,6 +2,9 @@
 
 // The platform's rules for the names, paths and buffers of the narrow
 // registry calls, which the hive applies before it asks its file anything.
+// The Windows service applies them too: it makes the wide calls, whose
+// buffers count UTF-16 code units and whose paths have no length limit of
+// their own, and answers for them as the narrow calls would.
 
 #include "registry/RegistryTypes.h"
 

@@ -11,6 +11,9 @@
 // keeps the case it was created with. A key name cannot contain a
 // backslash: in a sub-key path the backslash separates names. Every name ends
 // at its first NUL character, as it does for the platform's narrow calls.
+// Names and text are UTF-8; a byte that begins no well-formed sequence is
+// kept as that byte and counts as one character, and a name or a text comes
+// back byte for byte as it was written.
 
 #include "registry/RegistryTypes.h"
 

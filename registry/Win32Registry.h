@@ -5,10 +5,14 @@
 namespace reg {
 
 // The registry service on the system's own registry: every call goes to the
-// matching advapi32 call, and its result code comes back unchanged. Batches
-// group nothing: the system registry gives no such promise. Nor can one be
-// abandoned: each call is final when it returns, so abandonBatch answers
-// NotSupported and what the batch's calls changed stays.
+// matching wide advapi32 call, and its result code comes back unchanged.
+// Names and text cross between UTF-8 and UTF-16 on the way (toUtf16 and
+// fromUtf16), so that what a name means does not hang on the system's code
+// page, and the narrow calls' limits on paths and names are kept as those
+// calls keep them (NameRules.h). Batches group nothing: the system registry
+// gives no such promise. Nor can one be abandoned: each call is final when it
+// returns, so abandonBatch answers NotSupported and what the batch's calls
+// changed stays.
 class Win32Registry final : public Service {
 public:
     Result createKey(Key parent, std::string_view subKey, Access access, Key* result,

@@ -95,4 +95,52 @@ TEST(NameFold, LengthsCountUtf16CodeUnits)
         EXPECT_EQ(reg::utf16Length(c.text), c.units) << c.text;
 }
 
+// What the wide calls are given for a narrow name or text, one unit for each
+// that utf16Length counts, and that it comes back as the same bytes.
+TEST(NameFold, NarrowTextCrossesToUtf16AndBackByteForByte)
+{
+    const struct {
+        const char* why;
+        std::string narrow;
+        std::u16string wide;
+    } cases[] = {
+        {"ASCII", "Top", u"Top"},
+        {"Latin-1", "\xC3\x89t\xC3\xA9", u"\u00C9t\u00E9"},
+        {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
+        {"beyond the Basic Multilingual Plane", "x\xF0\x9F\x98\x80", u"x\U0001F600"},
+        {"a byte that is not UTF-8", "K\xFE", {u'K', 0xDCFE}},
+        {"a cut sequence", "\xC3", {0xDCC3}},
+        {"an encoded surrogate", "\xED\xA0\x80", {0xDCED, 0xDCA0, 0xDC80}},
+        {"an overlong form", "\xC1\x81", {0xDCC1, 0xDC81}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", {0xDCF4, 0xDC90, 0xDC80, 0xDC80}},
+        {"a stray byte after a pair", "\xF0\x9F\x98\x80\x80", {0xD83D, 0xDE00, 0xDC80}},
+        {"a NUL inside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(reg::toUtf16(c.narrow) == c.wide) << c.why;
+        EXPECT_EQ(reg::fromUtf16(c.wide), c.narrow) << c.why;
+        EXPECT_EQ(reg::utf16Length(c.narrow), c.wide.size()) << c.why;
+    }
+}
+
+// Another program may keep a lone surrogate that stands for no byte; it
+// reads as the replacement character.
+TEST(NameFold, ALoneSurrogateOfAnotherProgramReadsAsTheReplacementCharacter)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        std::u16string wide;
+        std::string narrow;
+    } cases[] = {
+        {{0xD800}, replacement},
+        {{u'a', 0xD83D}, "a" + replacement},
+        {{0xD83D, u'a'}, replacement + "a"},
+        {{0xDC7F}, replacement},
+        {{0xDD00}, replacement},
+        {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reg::fromUtf16(c.wide), c.narrow) << c.wide.size();
+}
+
 }  // namespace

@@ -11,19 +11,18 @@
 // and a closed handle is never used again (the system may give its value to
 // the next key opened).
 //
-// Names and text are UTF-8, and the Windows build runs in the UTF-8 code
-// page, so the system's narrow calls see the same characters as the hive.
-// Known differences, which the generator steers round:
-// - Wine takes a key name of 256 characters; Microsoft's "Registry element
-//   size limits" gives 255, as the hive does. The Windows replay refuses such
-//   a name itself, as the documented platform would.
-// - The system converts narrow text through the code page, so bytes that are
-//   not UTF-8 come back as U+FFFD there and exactly from the hive. Names and
-//   text here are well-formed UTF-8.
-// - Wine enumerates in UTF-16 order and the hive in code-point order; they
-//   differ only between characters beyond the Basic Multilingual Plane and
-//   those from U+E000 up, so the names hold none of the latter. Microsoft
-//   documents no order for enumeration.
+// Names and text are UTF-8. The Windows service hands them to the system's
+// wide calls as UTF-16, so the Windows build runs in the system's own code
+// page: a call that went through the code page would show here. Wine takes
+// a key name of 256 characters, which the service refuses as Microsoft's
+// "Registry element size limits" and the hive do. A known difference, which
+// the generator steers round: Wine enumerates in UTF-16 order and the hive
+// in code-point order; they differ between characters beyond the Basic
+// Multilingual Plane and those from U+E000 up, and for bytes that are not
+// UTF-8, which the service gives the system as U+DC80 to U+DCFF. So the
+// names hold none of those from U+E000 up and are well-formed UTF-8; text,
+// which is not enumerated, holds such bytes too. Microsoft documents no
+// order for enumeration.
 
 #include "registry/NameFold.h"
 #include "registry/RegistryService.h"
@@ -113,27 +112,6 @@ const std::vector<std::string_view>& valueNames()
     return names;
 }
 
-#ifdef _WIN32
-// The documented limit on a key name, where Wine takes one more character
-// (see the top of this file). The hive checks the path's length first, and
-// a leading backslash before either.
-bool overDocumentedNameLimit(std::string_view path)
-{
-    path = path.substr(0, path.find('\0'));
-    if ((!path.empty() && path.front() == '\\') || reg::utf16Length(path) > 260)
-        return false;
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (reg::utf16Length(path.substr(start, end - start)) > reg::kMaxKeyNameLength)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-#endif
-
 const std::vector<reg::Access> kAccess = {
     reg::kAllAccess, reg::kRead, reg::kWrite, reg::kSetValue, reg::kQueryValue, reg::kEnumerateSubKeys,
     reg::kRead | reg::kSetValue,
@@ -220,9 +198,8 @@ private:
         return text;
     }
 
-    // Value data of the type: well-formed UTF-8 text for the string types,
-    // which the system's code-page conversions keep as it is, bytes for the
-    // rest, in sizes odd and even.
+    // Value data of the type: text for the string types, UTF-8 with now and
+    // then a byte that is not, and bytes for the rest, in sizes odd and even.
     std::vector<unsigned char> data(Type type)
     {
         const std::uint32_t size = random_.chance(10) ? 0 : random_.below(12);
@@ -234,7 +211,7 @@ private:
             return bytes;
         }
         static const std::vector<std::string> kCharacters = {
-            "a", "q", "Z", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+            "a", "q", "Z", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFE", "\x80"};
         while (bytes.size() < size) {
             const std::string& character =
                 random_.chance(70) ? kCharacters[random_.below(3)] : random_.pick(kCharacters);
@@ -253,19 +230,6 @@ private:
             std::printf("<%zu>", reg::utf16Length(name));
         else
             std::printf("'%.*s'", static_cast<int>(name.size()), name.data());
-    }
-
-    // What the store answers for a path, or the documented limit's answer.
-    template <typename Call>
-    Result keyCall(std::string_view path, Call call)
-    {
-#ifdef _WIN32
-        if (overDocumentedNameLimit(path))
-            return Result::InvalidParameter;
-#else
-        (void)path;
-#endif
-        return call();
     }
 
     void step()
@@ -293,8 +257,7 @@ private:
         const reg::Access access = random_.pick(kAccess);
         Key key = Key::Null;
         reg::Disposition disposition{};
-        const Result result =
-            keyCall(sub, [&] { return service_.createKey(slots_[parent].key, sub, access, &key, &disposition); });
+        const Result result = service_.createKey(slots_[parent].key, sub, access, &key, &disposition);
         std::printf("create %zu ", parent);
         printName(sub);
         std::printf(" %x -> %s", access, code(result).c_str());
@@ -310,7 +273,7 @@ private:
         const std::string sub = path();
         const reg::Access access = random_.pick(kAccess);
         Key key = Key::Null;
-        const Result result = keyCall(sub, [&] { return service_.openKey(slots_[parent].key, sub, access, &key); });
+        const Result result = service_.openKey(slots_[parent].key, sub, access, &key);
         std::printf("open %zu ", parent);
         printName(sub);
         std::printf(" %x -> %s slot %zu", access, code(result).c_str(), slots_.size());
@@ -418,7 +381,7 @@ private:
             sub = random_.pick(kKeyNames);  // deleting a handle's own key is not part of this
         std::printf("delkey %zu ", slot);
         printName(sub);
-        std::printf(" -> %s", code(keyCall(sub, [&] { return service_.deleteKey(slots_[slot].key, sub); })).c_str());
+        std::printf(" -> %s", code(service_.deleteKey(slots_[slot].key, sub)).c_str());
     }
 
     void queryInfo()
