@@ -2,7 +2,7 @@
 // suite runs against the SQLite hive and against the system's registry calls,
 // so it uses nothing but the service interface and the "FasTest" key.
 
-#include "tests/registry/ServiceBackend.h"
+#include "tests/registry/ServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,13 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-class ServiceTest : public ::testing::Test {
+class ServiceTest : public ServiceFixture {
 protected:
-    reg::Service& service() { return backend_->service(); }
-
     Key create(const std::string& path, reg::Access access = reg::kAllAccess)
     {
         Key key = Key::Null;
         EXPECT_EQ(service().createKey(Key::CurrentUser, path, access, &key, nullptr), Result::Success) << path;
-        handles_.push_back(key);
+        keep(key);
         return key;
     }
 
@@ -36,7 +34,7 @@ protected:
     {
         Key key = Key::Null;
         EXPECT_EQ(service().openKey(Key::CurrentUser, path, access, &key), Result::Success) << path;
-        handles_.push_back(key);
+        keep(key);
         return key;
     }
 
@@ -55,31 +53,6 @@ protected:
                   Result::Success)
             << name;
     }
-
-    std::vector<std::string> subkeys(Key key)
-    {
-        std::vector<std::string> names;
-        char name[256];
-        for (std::uint32_t index = 0;; ++index) {
-            std::uint32_t length = sizeof name;
-            const Result result = service().enumKey(key, index, name, &length);
-            if (result != Result::Success) {
-                EXPECT_EQ(result, Result::NoMoreItems);
-                break;
-            }
-            names.emplace_back(name, length);
-        }
-        return names;
-    }
-
-    void TearDown() override
-    {
-        for (const Key key : handles_)
-            service().closeKey(key);
-    }
-
-    std::unique_ptr<ServiceBackend> backend_ = makeServiceBackend();
-    std::vector<Key> handles_;
 };
 
 TEST_F(ServiceTest, PathsResolveWithoutRegardToCaseAndReportDisposition)
@@ -295,8 +268,8 @@ TEST_F(ServiceTest, AnEnumerationAfterAChangeCountsInTheChangedKey)
         const char* name;     // "" for no more items
     };
     const Case cases[] = {
-        {Change::AddBefore, 2, "b"},      // a0 b c: a0 comes first now
-        {Change::RemoveBefore, 1, "c"},   // b c: c moves up to where b was
+        {Change::AddBefore, 2, "b"},     // a0 b c: a0 comes first now
+        {Change::RemoveBefore, 1, "c"},  // b c: c moves up to where b was
         {Change::RemoveBefore, 2, ""},
         {Change::AddAfter, 2, "bb"},
     };
@@ -342,8 +315,8 @@ TEST_F(ServiceTest, AnEnumerationAfterAChangeCountsInTheChangedKey)
         if (expected == Result::Success) {
             EXPECT_EQ(std::string(name, length), c.name) << static_cast<int>(c.change);
         }
-        for (const char* path : {"FasTest\\Keys\\a", "FasTest\\Keys\\a0", "FasTest\\Keys\\b",
-                                 "FasTest\\Keys\\bb", "FasTest\\Keys\\c", "FasTest\\Keys", "FasTest\\Values"})
+        for (const char* path : {"FasTest\\Keys\\a", "FasTest\\Keys\\a0", "FasTest\\Keys\\b", "FasTest\\Keys\\bb",
+                                 "FasTest\\Keys\\c", "FasTest\\Keys", "FasTest\\Values"})
             service().deleteKey(Key::CurrentUser, path);
     }
 }
@@ -460,7 +433,7 @@ TEST_F(ServiceTest, GenericRightsGiveTheKeyRightsTheyStandFor)
         const Result write = c.writes ? Result::Success : Result::AccessDenied;
         Key sub = Key::Null;
         ASSERT_EQ(service().openKey(key, "Sub", c.access, &sub), Result::Success) << c.what;
-        handles_.push_back(sub);
+        keep(sub);
         Bytes buffer(4);
         std::uint32_t size = 4;
         EXPECT_EQ(service().queryValue(sub, "Top", nullptr, buffer.data(), &size), read) << c.what;
@@ -491,7 +464,7 @@ TEST_F(ServiceTest, OpeningNoPathAtTheRootGivesTheRootItself)
     EXPECT_EQ(root, Key::CurrentUser);
     Key seen = Key::Null;
     EXPECT_EQ(service().openKey(root, "FasTest\\Seen", reg::kRead, &seen), Result::Success);
-    handles_.push_back(seen);
+    keep(seen);
     char name[256];
     std::uint32_t length = sizeof name;
     EXPECT_EQ(service().enumKey(root, 0, name, &length), Result::Success);
@@ -512,7 +485,7 @@ TEST_F(ServiceTest, EdgesBehaveAsOnTheSystemRegistry)
         Result result;
     };
     const Case cases[] = {
-        {std::string(200, 'p') + "\\" + std::string(59, 'q'), Result::Success},  // 260 in all
+        {std::string(200, 'p') + "\\" + std::string(59, 'q'), Result::Success},   // 260 in all
         {std::string(200, 'p') + "\\" + std::string(60, 'q'), Result::MoreData},  // 261
         {std::string(255, 'n'), Result::Success},
         {std::string(257, 'n'), Result::InvalidParameter},
@@ -528,9 +501,9 @@ TEST_F(ServiceTest, EdgesBehaveAsOnTheSystemRegistry)
     Key made = Key::Null;
     reg::Disposition disposition{};
     EXPECT_EQ(service().createKey(reader, "MadeThroughAReader", reg::kAllAccess, &made, nullptr), Result::Success);
-    handles_.push_back(made);
+    keep(made);
     EXPECT_EQ(service().createKey(base, "", reg::kAllAccess, &made, &disposition), Result::Success);
-    handles_.push_back(made);
+    keep(made);
     EXPECT_EQ(disposition, reg::Disposition::CreatedNewKey);
 
     const Key order = create("FasTest\\Order");

@@ -4,7 +4,7 @@
 // UTF-16 code units against the platform's limits, and given back byte for
 // byte; text values are kept as UTF-16 and read back as the bytes written.
 
-#include "tests/registry/ServiceBackend.h"
+#include "tests/registry/ServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,43 +46,16 @@ struct NameCase {
     std::uint32_t units;
 };
 
-class ServiceNamesTest : public ::testing::Test {
+class ServiceNamesTest : public ServiceFixture {
 protected:
-    reg::Service& service() { return backend_->service(); }
-
     Key create(Key parent, const std::string& path, Disposition* disposition = nullptr)
     {
         Key key = Key::Null;
         EXPECT_EQ(service().createKey(parent, path, reg::kAllAccess, &key, disposition), Result::Success)
             << path.size();
-        handles_.push_back(key);
+        keep(key);
         return key;
     }
-
-    std::vector<std::string> subkeys(Key key)
-    {
-        std::vector<std::string> names;
-        std::string name(reg::kMaxKeyNameBytes + 1, '\0');
-        for (std::uint32_t index = 0;; ++index) {
-            auto length = static_cast<std::uint32_t>(name.size());
-            const Result result = service().enumKey(key, index, name.data(), &length);
-            if (result != Result::Success) {
-                EXPECT_EQ(result, Result::NoMoreItems);
-                break;
-            }
-            names.emplace_back(name.data(), length);
-        }
-        return names;
-    }
-
-    void TearDown() override
-    {
-        for (const Key key : handles_)
-            service().closeKey(key);
-    }
-
-    std::unique_ptr<ServiceBackend> backend_ = makeServiceBackend();
-    std::vector<Key> handles_;
 };
 
 TEST_F(ServiceNamesTest, KeyNamesCountCharactersFoldAsThePlatformAndComeBackByteForByte)
@@ -108,7 +81,7 @@ TEST_F(ServiceNamesTest, KeyNamesCountCharactersFoldAsThePlatformAndComeBackByte
         Key key = Key::Null;
         const Result made = service().createKey(parent, c.name, reg::kAllAccess, &key, nullptr);
         if (made == Result::Success)
-            handles_.push_back(key);
+            keep(key);
         EXPECT_EQ(made, c.made) << c.why;
         if (c.made != Result::Success) {
             EXPECT_EQ(service().openKey(parent, c.name, reg::kRead, &key), c.made) << c.why;

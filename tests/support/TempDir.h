@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes.
@@ -26,3 +27,6 @@ void useAsHome(const TempDir& home);
 // The whole content of a file, empty when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
+
+// The names in a folder, sorted.
+std::vector<std::string> folderNames(const std::string& path);

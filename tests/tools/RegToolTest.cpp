@@ -147,16 +147,6 @@ private:
     void (*signal_)(int) = SIG_DFL;
 };
 
-// The names in a folder, sorted.
-std::vector<std::string> folderNames(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class RegToolTest : public ::testing::Test {
 protected:
     ToolRun tool(const std::vector<std::string>& args, const std::string& answers = "", bool interactive = false)

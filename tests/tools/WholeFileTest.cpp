@@ -139,16 +139,6 @@ private:
     std::map<int, std::string> open_;
 };
 
-// The names in a folder, sorted.
-std::vector<std::string> folderNames(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t modeOf(const std::string& path)
 {
     struct stat st {};
