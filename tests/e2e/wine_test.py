@@ -55,7 +55,9 @@ def wine_environment(display=None):
 def wine(*args, display=None, check=True):
     result = subprocess.run([WINE, *args], env=wine_environment(display), capture_output=True, timeout=60)
     if check and result.returncode != 0:
-        raise AssertionError("%s: %s" % (" ".join(args), result.stderr.decode(errors="replace")))
+        raise AssertionError("%s: exit %d: %s%s" % (" ".join(args), result.returncode,
+                                                     result.stdout.decode("utf-8", errors="replace"),
+                                                     result.stderr.decode(errors="replace")))
     return result.stdout.decode("utf-8", errors="replace")
 
 
