@@ -50,29 +50,30 @@ void TForm::ChildBoundsChanged(TControl& child)
     ScheduleScrollRangeUpdate();
 }
 
-// Aligned controls take the edges of the scrolled area, wherever it is
-// scrolled to, as the class library lays them out: first those aligned to
-// the top, then the bottom, the left and the right, each taking its edge of
-// what the ones before left, and last those that fill the rest. Within one
-// alignment the control nearest its edge goes first. While a size change's
-// pass runs they keep the order they had when it began: the pass gives each
-// control its new place and then its new thickness, one at a time, and
-// between the two a control nearer the edge may seem farther (at 300 pixels
-// high, the lower of two bars 50 high at the bottom of 600 is given a top
-// of 261 while still 50 high, and the upper one, at 241 and still 40 high,
-// would reach lower). Their bounds are set directly, so no change notice
-// comes back from them.
+// Aligned controls take the edges of the client area that the scroll bars
+// leave, and keep them however far it is scrolled, so that a status bar
+// stays in sight on the bottom edge while what is not aligned scrolls
+// beneath it. They are laid out as the class library lays them out: first
+// those aligned to the top, then the bottom, the left and the right, each
+// taking its edge of what the ones before left, and last those that fill
+// the rest. Within one alignment the control nearest its edge goes first.
+// While a size change's pass runs they keep the order they had when it
+// began: the pass gives each control its new place and then its new
+// thickness, one at a time, and between the two a control nearer the edge
+// may seem farther (at 300 pixels high, the lower of two bars 50 high at the
+// bottom of 600 is given a top of 261 while still 50 high, and the upper
+// one, at 241 and still 40 high, would reach lower). Their bounds are set
+// directly, so no change notice comes back from them.
 void TForm::AlignControls()
 {
     const auto lastPlace = [this](const TControl* control) {
         return std::find(alignedOrder_.begin(), alignedOrder_.end(), control) - alignedOrder_.begin();
     };
     std::vector<const TControl*> order;
-    long long left = 0, top = 0, right = scrolledWidth_, bottom = scrolledHeight_;
+    long long left = 0, top = 0, right = ClientWidth(), bottom = ClientHeight();
     auto toInt = [](long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); };
     auto place = [&](TControl& control, long long x, long long y, long long width, long long height) {
-        control.ApplyBounds(toInt(x - scrollX_), toInt(y - scrollY_), toInt(std::max(width, 0LL)),
-                            toInt(std::max(height, 0LL)));
+        control.ApplyBounds(toInt(x), toInt(y), toInt(std::max(width, 0LL)), toInt(std::max(height, 0LL)));
     };
     for (const TAlign kind : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
         std::vector<TControl*> aligned;
@@ -132,7 +133,10 @@ void TForm::ScheduleScrollRangeUpdate()
 
 // The scroll range covers the client area and every control that is not
 // aligned; scroll bars show where the controls reach beyond the client area,
-// each bar taking room that the other may then need too.
+// each bar taking room that the other may then need too. Where the area
+// scrolls, its range reaches past the farthest control by what the controls
+// aligned to that far edge take of the client area, so that scrolled to its
+// end every control comes clear of them.
 void TForm::UpdateScrollRange()
 {
     rangeUpdatePending_ = false;
@@ -162,6 +166,19 @@ void TForm::UpdateScrollRange()
     const int clientHeight = windowHeight - (horizontal ? bar : 0);
     horizontalBar_ = horizontal;
     verticalBar_ = vertical;
+    long long rightBand = 0, bottomBand = 0;
+    for (const TControl* control : Controls()) {
+        if (!control->Visible())
+            continue;
+        if (control->Align() == TAlign::alRight)
+            rightBand += std::max(control->Width(), 0);
+        else if (control->Align() == TAlign::alBottom)
+            bottomBand += std::max(control->Height(), 0);
+    }
+    if (horizontal)
+        right = std::min<long long>(right + std::min<long long>(rightBand, clientWidth), INT_MAX);
+    if (vertical)
+        bottom = std::min<long long>(bottom + std::min<long long>(bottomBand, clientHeight), INT_MAX);
     scrolledWidth_ = static_cast<int>(std::max<long long>(clientWidth, right));
     scrolledHeight_ = static_cast<int>(std::max<long long>(clientHeight, bottom));
     window_->SetScrollRange(horizontal, vertical, scrolledWidth_, scrolledHeight_);

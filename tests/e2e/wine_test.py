@@ -25,6 +25,7 @@ import unittest
 
 from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
+from Xlib.protocol import event as xevent
 
 import xsession
 from xsession import (close_window, find_window, find_windows, pixel, press, scaled, start_window_manager, start_xvfb,
@@ -314,6 +315,62 @@ class WineWindowTest(unittest.TestCase):
                              {"Shape1": 40, "Panel1": 41, "DBGrid1": 24, "StringGrid1": 24}, described)
             close_window(conn, window)
             self.assertEqual(app.wait(timeout=30), 0)
+
+    def test_at_168_ppi_the_status_bar_is_recorded_and_shown_in_sight_inside_the_scroll_bars(self):
+        # At 168 ppi the window font's "0" is 39 high: the controls are fitted
+        # by 39/24, and the data grid reaches to 1276 by 873 of a client area
+        # of 790 by 557, so both scroll bars (30 wide there) show. The bar, 29
+        # high, lies on the bottom edge of the 760 by 527 they leave.
+        desktop = "HKCU\\Control Panel\\Desktop"
+        wine("reg", "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "168", "/f")
+        try:
+            with program_on_desktop("openbox") as (conn, name, app):
+                find_window(conn, "Form1", 30)
+                values = records()
+                self.assertEqual(place(values, "StatusBar1"), (0, 498, 760, 29))
+                left, top, width, height = place(values, "DBGrid1")
+                self.assertEqual((left + width, top + height), (1276, 873))
+                shown = [w[1:5] for w in controls(name)[1] if w[0] == "msctls_statusbar32"]
+                self.assertEqual(shown, [(0, 498, 760, 29)])
+        finally:
+            wine("reg", "delete", desktop, "/v", "LogPixels", "/f", check=False)
+
+    def test_under_openbox_the_error_box_shows_whichever_way_the_size_changes(self):
+        def from_window_manager(conn, name, window):
+            # A drag of the frame's bottom right corner.
+            extents = window.get_full_property(conn.intern_atom("_NET_FRAME_EXTENTS"), 0).value
+            origin = window.translate_coords(conn.screen().root, 0, 0)
+            geometry = window.get_geometry()
+            x, y = -origin.x + geometry.width + extents[1] - 1, -origin.y + geometry.height + extents[3] - 2
+            for command in (["mousemove", x, y], ["mousedown", 1], ["mousemove", x - 50, y - 40],
+                            ["mousemove", x - 100, y - 80], ["mouseup", 1]):
+                subprocess.run(["xdotool", *map(str, command)], env=dict(os.environ, DISPLAY=name), timeout=30)
+                time.sleep(0.2)
+
+        def from_another_program(conn, name, window):
+            window.configure(width=700, height=500)
+            conn.sync()
+
+        def from_a_maximise(conn, name, window):
+            atom = conn.intern_atom
+            message = xevent.ClientMessage(window=window, client_type=atom("_NET_WM_STATE"), data=(32, [
+                1, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0]))
+            conn.screen().root.send_event(message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            conn.sync()
+
+        for change in (from_window_manager, from_another_program, from_a_maximise):
+            with self.subTest(change.__name__), program_on_desktop("openbox") as (conn, name, app):
+                window = find_window(conn, "Form1", 30)
+                wine("reg", "add", "HKCU\\FormAutoSize\\Button1", "/v", "Width", "/t", "REG_SZ", "/d", "x", "/f")
+                change(conn, name, window)
+                wait_for(lambda: find_windows(conn, BOX), "no error box appeared", 20)
+                self.assertEqual(wine(PROBE, "box", display=name).strip(), "Invalid data type for 'Width'")
+                # The box has the keyboard, on its button.
+                wait_for(lambda: wine(PROBE, "focus", display=name).strip() == "Button OK",
+                         "the error box does not have the keyboard", 20)
+                press(conn, "Return")
+                wait_for(lambda: not find_windows(conn, BOX), "Return did not close the error box", 20)
+                self.assertIsNone(app.poll(), "the program ended with the box")
 
     def test_records_scales_reports_a_damaged_record_and_closes_on_each_desktop(self):
         for manager in (None, "openbox"):

@@ -222,10 +222,10 @@ TEST_F(CaptureTest, OnOtherScreensRecordsTheFittedNumbers)
             // Edit1's height follows its font after the scaling: 30 + 8.
             {"Edit1", "Left", 110}, {"Edit1", "Top", 180}, {"Edit1", "Width", 151}, {"Edit1", "Height", 38},
             // The status bar keeps its height. The data grid now reaches beyond
-            // the client area (to 981 by 671), so scroll bars show and the bar
-            // sits at the foot of the scroll range, as wide as it.
-            {"StatusBar1", "Top", 642}, {"StatusBar1", "Height", 29}, {"StatusBar1", "Width", 981},
-            {"StatusBar1", "FontHeight", -15}, {"StatusBar1", "FontSize", 9}, {"StatusBar1\\Panels", "0", 100},
+            // the client area (to 981 by 671), so scroll bars show; the bar's
+            // top and width are checked below, against the scroll bars' room.
+            {"StatusBar1", "Left", 0}, {"StatusBar1", "Height", 29}, {"StatusBar1", "FontHeight", -15},
+            {"StatusBar1", "FontSize", 9}, {"StatusBar1\\Panels", "0", 100},
             // The grids keep their cell sizes and the data grid its column fonts.
             {"DBGrid1", "Width", 551}, {"DBGrid1", "Height", 431}, {"DBGrid1", "FontHeight", -22},
             {"DBGrid1\\Columns", "Width0", 64}, {"DBGrid1\\Columns", "FontHeight4", -16},
@@ -257,6 +257,30 @@ TEST_F(CaptureTest, OnOtherScreensRecordsTheFittedNumbers)
                 << screen.pixelsPerInch << "/" << screen.textHeight << " " << record.path << " " << record.value;
         }
     }
+}
+
+// Where the fitted controls reach beyond the client area, the status bar is
+// recorded on the bottom edge of the client area that the scroll bars leave,
+// as wide as it, and so in sight: at 120 ppi the data grid reaches to 981 by
+// 671 of a client area of 792 by 573, and the bar is 29 high. It is not
+// recorded at the foot of the scrolled area (642, 981 wide), over the grid's
+// last 29 pixels and out of sight.
+TEST_F(CaptureTest, AboveTheDefinitionsPixelsPerInchTheStatusBarIsRecordedInSight)
+{
+    PinnedScreen pinned(120, 24);
+    const auto form = createWindow();
+    const int scrollBar = 792 - form->ClientWidth();
+    ASSERT_GT(scrollBar, 0);
+    ASSERT_EQ(form->ClientHeight(), 573 - scrollBar);
+    TRegistry registry(reg::kRead);
+    ASSERT_TRUE(registry.OpenKeyReadOnly("\\FormAutoSize\\StatusBar1"));
+    EXPECT_EQ(registry.ReadInteger("Top"), 573 - scrollBar - 29);
+    EXPECT_EQ(registry.ReadInteger("Left"), 0);
+    EXPECT_EQ(registry.ReadInteger("Width"), 792 - scrollBar);
+    EXPECT_EQ(registry.ReadInteger("Height"), 29);
+    ASSERT_TRUE(registry.OpenKeyReadOnly("\\FormAutoSize\\DBGrid1"));
+    EXPECT_EQ(registry.ReadInteger("Top") + registry.ReadInteger("Height"), 671);
+    EXPECT_EQ(registry.ReadInteger("Left") + registry.ReadInteger("Width"), 981);
 }
 
 // The hive behind another connection, every call passed on; the stores

@@ -87,13 +87,18 @@ TEST_F(FormTest, ABottomAlignedStatusBarReturnsToTheBottomEdgeAfterEveryChange)
     EXPECT_EQ(bar.Top(), 273 - 14);
     EXPECT_EQ(bar.Width(), 392);
 
-    // A control beyond the client area brings scroll bars; the bar then
-    // spans the scroll range.
+    // A control beyond the client area brings both scroll bars; the bar
+    // then spans the client area they leave, on its bottom edge, in sight
+    // rather than at the foot of the scrolled area (450 down, 550 across).
     add<TShape>("Shape1", 500, 400, 50, 50);
     form_->UpdateScrollRange();
-    EXPECT_EQ(bar.Width(), 550);
-    EXPECT_EQ(bar.Top(), 450 - 14);
-    EXPECT_LT(form_->ClientWidth(), 392);
+    const int scrollBar = 392 - form_->ClientWidth();
+    ASSERT_GT(scrollBar, 0);
+    EXPECT_EQ(form_->ClientHeight(), 273 - scrollBar);
+    EXPECT_EQ(bar.Left(), 0);
+    EXPECT_EQ(bar.Width(), 392 - scrollBar);
+    EXPECT_EQ(bar.Top(), 273 - scrollBar - 14);
+    EXPECT_EQ(bar.Height(), 14);
 }
 
 TEST_F(FormTest, AlignedControlsTakeTheEdgesInTurnAndTheLastFillsWhatIsLeft)

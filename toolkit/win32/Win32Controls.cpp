@@ -395,12 +395,18 @@ private:
 
 // The common controls' status bar. It is placed where the bar's bounds say,
 // not where it would put itself; each panel's width ends its part, and the
-// last part reaches the bar's right end.
+// last part reaches the bar's right end. It lies above its siblings: where
+// the form scrolls, the controls pass beneath the bar, which stays in sight.
 class StatusBarPeer final : public Win32Peer {
 public:
     explicit StatusBarPeer(const TStatusBar& bar)
         : Win32Peer(STATUSCLASSNAMEW, SBARS_SIZEGRIP | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER), bar_(bar)
     {}
+    void SetBounds(const Rect& bounds) override
+    {
+        Win32Peer::SetBounds(bounds);
+        SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     void ContentChanged() override
     {
         const TStatusPanels& panels = bar_.Panels();
