@@ -81,10 +81,12 @@ def edge_profiles(picture, box, scale):
     }
 
 
-def damage_a_record(hive):
-    """A record gone, so that the next pass fails and shows the error box."""
+def damage_a_record(hive, control="button1"):
+    """A control's FontHeight gone, so that the next pass fails and shows
+    the error box."""
     db = sqlite3.connect(hive, timeout=10)
-    db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = 'button1')")
+    db.execute("DELETE FROM vals WHERE fold = 'fontheight' AND key = (SELECT id FROM keys WHERE fold = ?)",
+               (control.lower(),))
     db.commit()
     db.close()
 
@@ -229,6 +231,15 @@ class _UnderKWin:
     def press_return(self):
         self._xdotool("key", "Return")
 
+    def drag(self, start, end):
+        """A drag with the first button, as a hand on the mouse makes one,
+        on the X server KWin runs nested on."""
+        for args in (["mousemove", str(start[0]), str(start[1])], ["mousedown", "1"],
+                     ["mousemove", str((start[0] + end[0]) // 2), str((start[1] + end[1]) // 2)],
+                     ["mousemove", str(end[0]), str(end[1])], ["mouseup", "1"]):
+            self._xdotool(*args)
+            time.sleep(0.2)
+
     def box_has_the_keyboard(self):
         active = self.kwin.run_script("var c = workspace.activeClient;\n"
                                       "report(c ? {pid: c.pid, caption: c.caption} : null);")[0]
@@ -365,6 +376,41 @@ class ServerDecorationsTest(unittest.TestCase):
         desktop.press_return()
         wait_for(lambda: not desktop.boxes(), "Return did not close the error box", 10)
         self.assertIsNone(desktop.app.poll(), "the program ended")
+
+    def test_the_error_box_raised_by_a_drag_takes_the_keyboard_under_kwin(self):
+        # KWin takes no activation while it resizes a window: the box that
+        # a drag's pass raises must take the keyboard once the drag ends,
+        # whether KWin's border outside the corner or the window's own size
+        # grip inside it was dragged. Space reaches only the box's focused
+        # button; Return and Escape the box itself.
+        desktop = _UnderKWin(self, "wayland")
+        env = desktop.start("drag")
+        hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
+        wait_for(lambda: os.path.exists(hive), "no records written", 15)
+        _, client = xsession.settled(desktop.geometry, "the window never stopped changing")
+        _, values = records(hive)
+        desktop._xdotool("mousemove", str(client[0] + values[("Edit1", "Left")] + 10),
+                         str(client[1] + values[("Edit1", "Top")] + values[("Edit1", "Height")] // 2), "click", "1")
+        drags = (("KWin's border", 2, "space"), ("the size grip", -1, "Return"), ("KWin's border", 2, "Escape"))
+        for dragged, beyond, key in drags:
+            with self.subTest(dragged=dragged, key=key):
+                # The records are written again once KWin has told the
+                # frame, which mends the damage: then it is done again.
+                for _ in range(3):
+                    damage_a_record(hive, "Memo1")
+                    x, y, width, height = desktop.geometry()[0]
+                    corner = (x + width - 1 + beyond, y + height - 1 + beyond)
+                    desktop.drag(corner, (corner[0] + 40, corner[1] + 30))
+                    try:
+                        wait_for(desktop.boxes, "", 8)
+                        break
+                    except AssertionError:
+                        continue
+                wait_for(desktop.boxes, "no error box after the drag", 5)
+                wait_for(desktop.box_has_the_keyboard, "the error box did not get the keyboard after the drag", 10)
+                desktop._xdotool("key", key)
+                wait_for(lambda: not desktop.boxes(), "%s did not close the error box" % key, 10)
+                self.assertIsNone(desktop.app.poll(), "the program ended")
 
     def test_one_pixel_lines_are_whole_at_output_scales_under_sway(self):
         # Qt 6.4 renders at the next whole scale and sway shrinks the

@@ -340,6 +340,33 @@ class WaylandTest(unittest.TestCase):
                         % ((box_left, box_top, box_right, box_bottom), window))
         self.assertIsNone(app.poll(), "the program ended")
 
+        # The box has the keyboard (Return closed it): its title and close
+        # button are drawn as Qt's decorations draw the active window's,
+        # which the main window is once the box has gone; and an edge all
+        # round sets it apart from a window of the same colours behind it.
+        def colour(picture, x, y):
+            return tuple(picture[y][4 * x:4 * x + 3])
+
+        def darkest(picture, columns, rows):
+            return min((colour(picture, x, y) for x in columns for y in rows), key=sum)
+
+        title_rows = range(box_top + 4, box_top + QT_DECORATIONS[1] - 4)
+        window_title_rows = range(window[1] + 4, window[1] + QT_DECORATIONS[1] - 4)
+        box_middle, window_middle = (box_left + box_right) // 2, (window[0] + window[2]) // 2
+        active_title = darkest(without, range(window_middle - 40, window_middle + 40), window_title_rows)
+        active_buttons = darkest(without, range(window[2] - 90, window[2] - 4), window_title_rows)
+        self.assertEqual(darkest(with_box, range(box_middle - 40, box_middle + 40), title_rows), active_title,
+                         "the box's title is not drawn as the active window's")
+        self.assertEqual(darkest(with_box, range(box_right - 30, box_right - 4), title_rows), active_buttons,
+                         "the box's close button is not drawn as the active window's buttons")
+        ring = {colour(with_box, x, y) for x in range(box_left, box_right) for y in (box_top, box_bottom - 1)}
+        ring |= {colour(with_box, x, y) for y in range(box_top, box_bottom) for x in (box_left, box_right - 1)}
+        self.assertEqual(len(ring), 1, "the box's edge is not one line all round: %s" % sorted(ring))
+        box_face = colour(with_box, box_left + 2, box_top + QT_DECORATIONS[1] // 2)
+        window_face = colour(without, window[0] + 2, window[1] + QT_DECORATIONS[1] // 2)
+        self.assertNotIn(box_face, ring, "the box's edge is its own face")
+        self.assertNotIn(window_face, ring, "the box's edge is the face of the window behind it")
+
         # Qt's decorations draw a minimise and a maximise button whatever
         # the window's flags; the box draws a title bar of its own, with a
         # close button only, at its right end, right of the centred title:

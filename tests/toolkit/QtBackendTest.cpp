@@ -14,14 +14,11 @@
 #include "toolkit/TStringGrid.h"
 #include "toolkit/qt/CrispStyle.h"
 #include "toolkit/qt/QtBridge.h"
-#include "toolkit/qt/QtDecorations.h"
 #include "toolkit/qt/QtPeer.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
-#include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -468,48 +465,6 @@ TEST_F(FormTest, AtOneDevicePixelPerPixelTheStatusBarsCellsAreQtsLines)
         }
     }
     EXPECT_EQ(painted, lined);
-}
-
-// Where Qt would decorate the error box itself, the box draws a title bar
-// of its own across its top margin, with its title and a close button: a
-// press and a release both on the button close it, one that ends off it
-// does not.
-TEST(OwnTitleBar, SpansTheDialogAndItsButtonClosesIt)
-{
-    QMessageBox box(QMessageBox::Critical, "FormAutoSize", "Failed to get data for 'FontHeight'", QMessageBox::Ok);
-    // The error box's own flags, which customise the title bar.
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    const QMargins margins(3, 30, 3, 3);
-    toolkit::qt::drawOwnTitleBar(box, margins);
-    box.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(box.windowType(), Qt::Dialog);
-    // The box's contents keep clear of the bar.
-    int contents = 0;
-    for (QWidget* child : box.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->inherits("QLabel") || child->inherits("QDialogButtonBox")) {
-            EXPECT_GE(child->y(), margins.top()) << child->metaObject()->className();
-            ++contents;
-        }
-    }
-    EXPECT_GE(contents, 2) << "no text or no buttons found";
-    const QPoint button(box.width() - 17, margins.top() / 2);
-    QWidget* bar = box.childAt(button);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->geometry(), QRect(0, 0, box.width(), margins.top()));
-
-    auto mouse = [&](QEvent::Type type, const QPoint& at) {
-        QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(bar, &event);
-    };
-    mouse(QEvent::MouseButtonPress, button);
-    mouse(QEvent::MouseButtonRelease, QPoint(box.width() / 2, margins.top() / 2));
-    EXPECT_TRUE(box.isVisible()) << "a press on the button and a release off it closed the box";
-    mouse(QEvent::MouseButtonPress, button);
-    mouse(QEvent::MouseButtonRelease, button);
-    EXPECT_FALSE(box.isVisible());
 }
 
 // Only a failure while Qt connects to the display is reported as one, and

@@ -33,16 +33,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &dialog_ && event->type() == QEvent::Resize)
-            setGeometry(0, 0, dialog_.width(), margins_.top());
+        if (watched == &dialog_) {
+            if (event->type() == QEvent::Resize) {
+                setGeometry(0, 0, dialog_.width(), margins_.top());
+            } else if (event->type() == QEvent::Paint) {
+                // The dialog paints nothing of its own over its background,
+                // and its children paint after it: the edge below the bar.
+                QPainter painter(&dialog_);
+                drawEdge(painter);
+            }
+        }
         return false;
     }
 
-    void changeEvent(QEvent* event) override
+    // Qt tells a window's children that it gained or lost the keyboard with
+    // these two events, not with a change of activation, and repaints them
+    // only where the palette's active and inactive colours differ, which
+    // the title's do not: the bar is drawn before the compositor activates
+    // the box, and would keep that look.
+    bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::ActivationChange)
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
             update();
-        QWidget::changeEvent(event);
+        return QWidget::event(event);
     }
 
     void paintEvent(QPaintEvent*) override
@@ -50,6 +63,7 @@ protected:
         QPainter painter(this);
         const QPalette& colours = palette();
         painter.fillRect(rect(), colours.color(QPalette::Active, QPalette::Window));
+        drawEdge(painter);
         // Qt greys the title and buttons of a window that is not active.
         const QColor ink =
             colours.color(isActiveWindow() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
@@ -100,6 +114,20 @@ protected:
     }
 
 private:
+    // A line round the whole dialog, in the bar's and the dialog's own
+    // coordinates alike (the bar lies at the dialog's origin): without a
+    // frame of the compositor's, a box of the window's colours would melt
+    // into the window behind it.
+    void drawEdge(QPainter& painter) const
+    {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Dark), 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(QPoint(0, 0), dialog_.size()).adjusted(0, 0, -1, -1));
+        painter.restore();
+    }
+
     QRect closeButton() const
     {
         return QRect(width() - kButtonRightMargin - kButtonSide, (height() - kButtonSide) / 2, kButtonSide,

@@ -100,17 +100,27 @@ struct Running {
 // takes it back when its blocked window gets it (a click on that window):
 // Return and Escape always reach the box. X11 window managers and Windows do
 // that for a modal dialog themselves; a Wayland compositor needs to be asked.
+//
+// A box raised by a drag of the window's edge appears while the compositor
+// resizes the window, and KDE's KWin takes no activation then: the keyboard
+// stays with the blocked window, which cannot use it. The compositor ends
+// the resize with a configure of the blocked window, which Qt follows with
+// an expose event; whenever the blocked window is exposed while it holds
+// the keyboard and the box is up, the box asks again, with a fresh token.
 class KeyboardToBox final : public QObject {
     static constexpr std::chrono::milliseconds kAfterQtsOwn{200};
 
 public:
-    KeyboardToBox(QWidget& box, QWidget* blocked) : box_(box), blocked_(blocked)
+    KeyboardToBox(QWidget& box, QWidget* blocked)
+        : box_(box), blocked_(blocked), blockedWindow_(blocked ? blocked->windowHandle() : nullptr)
     {
         box_.winId();
         if (box_.windowHandle())
             box_.windowHandle()->installEventFilter(this);
         if (blocked_)
             blocked_->installEventFilter(this);
+        if (blockedWindow_)
+            blockedWindow_->installEventFilter(this);
     }
 
     ~KeyboardToBox() override
@@ -119,6 +129,8 @@ public:
             box_.windowHandle()->removeEventFilter(this);
         if (blocked_)
             blocked_->removeEventFilter(this);
+        if (blockedWindow_)
+            blockedWindow_->removeEventFilter(this);
     }
 
 protected:
@@ -132,6 +144,11 @@ protected:
             // The compositor has the window's role by now and has not
             // placed it yet: its first picture is still to come.
             markModalForGnome(*window);
+            activateOnWayland(*window, &keyboard_);
+        } else if (watched == blockedWindow_ && event->type() == QEvent::Expose && exposed_ && box_.isVisible() &&
+                   QGuiApplication::focusWindow() == blockedWindow_) {
+            // Qt's focus window, not QWindow::isActive(): that counts the
+            // box active whenever the window it belongs to is.
             activateOnWayland(*window, &keyboard_);
         } else if (watched == blocked_ && event->type() == QEvent::WindowActivate && box_.isVisible()) {
             // Qt 6.4 answers the activation of a blocked window by asking
@@ -148,6 +165,7 @@ protected:
 private:
     QWidget& box_;
     QWidget* blocked_;
+    QWindow* blockedWindow_;
     KeyboardEvents keyboard_;
     bool exposed_ = false;
 };
