@@ -153,6 +153,7 @@ void TForm::AfterConstruction()
     if (OnCreate)
         toolkit::dispatch([this] { OnCreate(this); });
     created_ = true;
+    KeepInsideScreen();
 }
 
 void TForm::Show()

@@ -61,7 +61,10 @@ public:
     // when it loads a form. Fires nothing.
     void Load(const TFormDefinition& definition, const THandlerTable& handlers);
 
-    // Fires OnCreate; from then on size changes reach OnResize.
+    // Fires OnCreate; from then on size changes reach OnResize. Then a window
+    // larger than the screen's free area is made as large as that area: what
+    // OnCreate recorded is the layout as designed, and the size change's
+    // pass, when the window is shown, scales it into the window.
     void AfterConstruction();
     bool Created() const { return created_; }
 

@@ -119,19 +119,28 @@ void TForm::ResizeClient()
 }
 
 // A window placed where its designed position puts it partly off the screen
-// (a high-DPI screen has fewer logical pixels) is moved in, and one that
-// cannot fit is made as large as the screen's free area.
+// (a high-DPI screen has fewer logical pixels) is moved in, as far as its
+// size lets it. Only once OnCreate has recorded the layout as designed is a
+// window that cannot fit made as large as the screen's free area: the size
+// change's pass then scales the whole layout into it, as it would for a
+// user who had made the window that size.
 void TForm::KeepInsideScreen()
 {
     const toolkit::Rect designed{Left(), Top(), outerWidth_, outerHeight_};
-    const auto found = window_->AvailableArea(designed);
+    std::optional<toolkit::Rect> found;
+    if (const auto pinned = Screen().FreeArea())
+        found = toolkit::Rect{pinned->Left, pinned->Top, pinned->Width, pinned->Height};
+    else
+        found = window_->AvailableArea(designed);
     if (!found || found->Width <= 0 || found->Height <= 0)
         return;
     const toolkit::Rect area = *found;
-    const int width = std::min(outerWidth_, area.Width);
-    const int height = std::min(outerHeight_, area.Height);
-    const int left = std::clamp(designed.Left, area.Left, area.Left + area.Width - width);
-    const int top = std::clamp(designed.Top, area.Top, area.Top + area.Height - height);
+    const int width = created_ ? std::min(outerWidth_, area.Width) : outerWidth_;
+    const int height = created_ ? std::min(outerHeight_, area.Height) : outerHeight_;
+    // A window larger than the area keeps its top left corner, and with it
+    // the title bar, inside it.
+    const int left = std::max(std::min(designed.Left, area.Left + area.Width - width), area.Left);
+    const int top = std::max(std::min(designed.Top, area.Top + area.Height - height), area.Top);
     if (left != designed.Left || top != designed.Top || width != outerWidth_ || height != outerHeight_)
         SetBounds(left, top, width, height);
 }

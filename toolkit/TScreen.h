@@ -16,6 +16,14 @@ struct TFrameMetrics {
     bool operator==(const TFrameMetrics&) const = default;
 };
 
+// A part of the screen, in its pixels.
+struct TScreenArea {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
 // What the toolkit measures of the screen: its pixels-per-inch, how tall and
 // wide text comes out, the system's status-bar font and the window frame.
 // Every measurement comes from here, so that tests and benchmarks can pin
@@ -34,6 +42,9 @@ public:
     // The frame around a sizeable window, when the screen dictates one;
     // otherwise the windowing system's own frame is asked for.
     virtual std::optional<TFrameMetrics> WindowFrame() const = 0;
+    // The screen's free area (what panels and docks leave), when the screen
+    // dictates one; otherwise the windowing system's is asked for.
+    virtual std::optional<TScreenArea> FreeArea() const { return std::nullopt; }
 
     // Replaces the screen the toolkit measures; null goes back to the real one.
     static void Pin(std::unique_ptr<TScreen> screen);

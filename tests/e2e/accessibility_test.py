@@ -5,7 +5,9 @@ holds every control with its role and a name to speak, each in the place its
 record scaled to the window's size puts it; the status bar's panel texts;
 the error box as an alert that leaves the window not sensitive while it is
 open; and Tab and Shift+Tab moving the focus round the controls in their tab
-order, with Space on Button1 clicking it.
+order, with Space on Button1 clicking it. On a screen smaller than the
+window, with and without a panel, the records are a large screen's and every
+control lies inside the client area, the status bar on its bottom edge.
 
 Run it on a session bus of its own, which the program shares:
 
@@ -23,8 +25,8 @@ import pyatspi
 from Xlib import display as xdisplay
 
 import xsession
-from xsession import (close_window, find_window, frame_extents, outer_size, press, program_environment, records, running,
-                      scaled, start_window_manager, start_xvfb, wait_for)
+from xsession import (add_top_panel, close_window, find_window, frame_extents, outer_place, outer_size, press,
+                      program_environment, records, running, scaled, start_window_manager, start_xvfb, wait_for)
 
 PROGRAM = None
 # The controls in their tab order, and where the focus goes with Tab: the
@@ -64,9 +66,9 @@ class Session:
     """A private X server with openbox, and the program on it, read through
     the accessibility layer and driven with XTEST."""
 
-    def __init__(self, stack):
+    def __init__(self, stack, screen=(1600, 1200), panel=0):
         home = stack.enter_context(tempfile.TemporaryDirectory())
-        self.server, self.display = start_xvfb(1600, 1200)
+        self.server, self.display = start_xvfb(*screen)
         stack.callback(self.server.wait)
         stack.callback(self.server.kill)
         self.conn = xdisplay.Display(self.display)
@@ -74,6 +76,8 @@ class Session:
         manager = start_window_manager(self.conn, self.display, home)
         stack.callback(manager.wait)
         stack.callback(manager.kill)
+        if panel:
+            stack.callback(add_top_panel(self.display, panel, screen[0]).close)
         env = program_environment(home, self.display)
         env.update(QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
@@ -123,10 +127,45 @@ class Session:
 
 
 class AccessibilityTest(unittest.TestCase):
-    def session(self):
+    def session(self, **screen):
         stack = contextlib.ExitStack()
         self.addCleanup(stack.close)
-        return Session(stack)
+        return Session(stack, **screen)
+
+    def test_on_a_screen_smaller_than_the_window_the_records_are_the_designed_layout_and_all_of_it_shows(self):
+        session = self.session()
+        designed = records(session.hive)[1]
+        close_window(session.conn, session.window)
+        self.assertEqual(session.app.wait(timeout=15), 0)
+        # Smaller in both dimensions, and a panel taking 40 more pixels.
+        for panel in (0, 40):
+            with self.subTest(panel=panel):
+                with contextlib.ExitStack() as stack:
+                    session = Session(stack, (640, 480), panel)
+                    self.assertEqual(records(session.hive)[1], designed)
+                    wait_for(lambda: outer_size(session.conn, session.window) == (640, 480 - panel),
+                             "the window is not as large as the free area")
+                    self.assertEqual(outer_place(session.conn, session.window), (0, panel))
+                    try:
+                        wait_for(lambda: not self.outside(session), "")
+                    except AssertionError:
+                        pass  # what is outside is said below
+                    self.assertEqual(self.outside(session), {})
+                    close_window(session.conn, session.window)
+                    self.assertEqual(session.app.wait(timeout=15), 0)
+
+    def outside(self, session):
+        """Each control that is not inside the client area, and the status
+        bar where it is not across its bottom edge: {name: (place, client)}."""
+        frame_x, frame_y, client_width, client_height = extents(session.frame())
+        wrong = {}
+        for name, control in session.controls().items():
+            x, y, w, h = extents(control)
+            x, y = x - frame_x, y - frame_y
+            inside = x >= 0 and y >= 0 and x + w <= client_width and y + h <= client_height
+            if not inside or (name == "StatusBar1" and (x, y + h, w) != (0, client_height, client_width)):
+                wrong[name] = ((x, y, w, h), (client_width, client_height))
+        return wrong
 
     def test_a_screen_reader_finds_every_control_named_with_its_role_at_its_scaled_place(self):
         session = self.session()

@@ -141,9 +141,12 @@ class DesktopTest(unittest.TestCase):
                     window = find_window(desktop.conn, "Form1")
                     self.assertEqual(outer_place(desktop.conn, window), (602, 150))
                     self.assertEqual(outer_size(desktop.conn, window), (800, height))
+                    # The records are of the designed size's client area,
+                    # whatever the window was then fitted to.
                     _, values = records(desktop.hive)
+                    _, _, top, bottom = frame_extents(desktop.conn, window)
                     self.assertEqual(values[("StatusBar1", "Top")] + values[("StatusBar1", "Height")],
-                                     window.get_geometry().height)
+                                     600 - top - bottom)
                     close_window(desktop.conn, window)
                     self.assertEqual(app.wait(timeout=15), 0)
 

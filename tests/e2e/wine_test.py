@@ -28,8 +28,8 @@ from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
 import xsession
-from xsession import (close_window, find_window, find_windows, pixel, press, scaled, start_window_manager, start_xvfb,
-                      wait_for)
+from xsession import (add_top_panel, close_window, find_window, find_windows, pixel, press, scaled,
+                      start_window_manager, start_xvfb, wait_for)
 
 PROGRAM = None
 PROBE = None
@@ -74,9 +74,15 @@ def setUpModule():
     subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"), "-w"], env=wine_environment(), timeout=120)
 
 
-def tearDownModule():
+def stop_wineserver():
     subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"), "-k"], env=wine_environment(),
                    capture_output=True, timeout=60)
+    subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"), "-w"], env=wine_environment(),
+                   capture_output=True, timeout=60)
+
+
+def tearDownModule():
+    stop_wineserver()
     shutil.rmtree(PREFIX, ignore_errors=True)
 
 
@@ -125,19 +131,44 @@ def misplaced(display, values):
     return (width, height), wrong
 
 
+def outside(display):
+    """The form's outer size, and each control that is not inside the client
+    area, or the status bar where it is not across the client area's bottom
+    edge: {text or class: (place, client size)}."""
+    (width, height), windows = controls(display)
+    _, client_width, client_height, x, y = wine(PROBE, "client", display=display).split()
+    client_width, client_height, x, y = int(client_width), int(client_height), int(x), int(y)
+    wrong = {}
+    for kind, left, top, w, h, text in windows:
+        left, top = left + x, top + y
+        bar = kind == "msctls_statusbar32"
+        inside = left >= 0 and top >= 0 and left + w <= client_width and top + h <= client_height
+        if not inside or (bar and (left, top + h, w) != (0, client_height, client_width)):
+            wrong[kind if bar else text] = ((left, top, w, h), (client_width, client_height))
+    return (width, height), wrong
+
+
 @contextlib.contextmanager
-def program_on_desktop(manager, show=None, program=None):
-    """A fresh X server, perhaps with openbox, and the program on it with no
+def program_on_desktop(manager, show=None, program=None, screen=(1600, 1200), panel=0):
+    """A fresh X server of the screen's size, perhaps with openbox and a
+    panel of that height along the top, and the program on it with no
     records, started as a launcher asks for it to be shown (`start`'s /max
     or /min) or plainly: yields the connection, the display's name and the
     program (or `start`, which waits for it)."""
-    server, name = start_xvfb(1600, 1200)
+    # A running wineserver keeps the screen it first saw: on a screen of
+    # another size it starts afresh, and so does the next test.
+    other_screen = screen != (1600, 1200)
+    if other_screen:
+        stop_wineserver()
+    server, name = start_xvfb(*screen)
     conn = xdisplay.Display(name)
     home = tempfile.mkdtemp(prefix="fas-wine-home-")
     wm = None
     app = None
+    dock = None
     try:
         wm = start_window_manager(conn, name, home) if manager else None
+        dock = add_top_panel(name, panel, screen[0]) if panel else None
         wine("reg", "delete", "HKCU\\FormAutoSize", "/f", check=False)
         program = program or PROGRAM
         command = [WINE, "start", "/wait", show, "/unix", program] if show else [WINE, program]
@@ -150,6 +181,8 @@ def program_on_desktop(manager, show=None, program=None):
             if show:
                 # Killing `start` leaves the program it started running.
                 wine("taskkill", "/f", "/im", "formautosize.exe", check=False)
+        if dock:
+            dock.close()
         if wm:
             wm.kill()
             wm.wait()
@@ -157,6 +190,8 @@ def program_on_desktop(manager, show=None, program=None):
         server.kill()
         server.wait()
         shutil.rmtree(home, ignore_errors=True)
+        if other_screen:
+            stop_wineserver()
 
 
 class WineWindowTest(unittest.TestCase):
@@ -249,6 +284,34 @@ class WineWindowTest(unittest.TestCase):
                      "restored, the window is not at its own size and places: %s" % (misplaced(name, normal),), 20)
             close_window(conn, find_window(conn, "Form1"))
             self.assertEqual(app.wait(timeout=30), 0)
+
+    def test_on_a_screen_smaller_than_the_window_the_records_are_the_designed_layout_and_all_of_it_shows(self):
+        with program_on_desktop("openbox") as (conn, name, app):
+            window = find_window(conn, "Form1", 30)
+            designed = records()
+            close_window(conn, window)
+            self.assertEqual(app.wait(timeout=30), 0)
+        # The monitor's work area is 640 by 480, and under openbox a panel
+        # takes 40 pixels more of it.
+        for manager, panel in ((None, 0), ("openbox", 0), ("openbox", 40)):
+            with self.subTest(window_manager=manager or "none", panel=panel), \
+                    program_on_desktop(manager, screen=(640, 480), panel=panel) as (conn, name, app):
+                window = find_window(conn, "Form1", 30)
+                self.assertEqual(records(), designed)
+
+                def shown_whole():
+                    (width, height), wrong = outside(name)
+                    return width <= 640 and height <= 480 - panel and not wrong
+                try:
+                    wait_for(shown_whole, "", 20)
+                except AssertionError:
+                    pass  # what it shows is said below
+                (width, height), wrong = outside(name)
+                self.assertLessEqual(width, 640)
+                self.assertLessEqual(height, 480 - panel)
+                self.assertEqual(wrong, {})
+                close_window(conn, window)
+                self.assertEqual(app.wait(timeout=30), 0)
 
     def test_the_string_grid_shows_its_scroll_bars_where_its_cells_do_not_fit(self):
         with program_on_desktop(None) as (conn, name, app):

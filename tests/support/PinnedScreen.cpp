@@ -8,8 +8,9 @@ int pixelHeight(const TFont& font) { return font.Height() < 0 ? -font.Height() :
 
 }  // namespace
 
-TPinnedScreen::TPinnedScreen(int pixelsPerInch, int textHeight, TFrameMetrics frame)
-    : pixelsPerInch_(pixelsPerInch), textHeight_(textHeight), frame_(frame)
+TPinnedScreen::TPinnedScreen(int pixelsPerInch, int textHeight, TFrameMetrics frame,
+                             std::optional<TScreenArea> freeArea)
+    : pixelsPerInch_(pixelsPerInch), textHeight_(textHeight), frame_(frame), freeArea_(freeArea)
 {
 }
 

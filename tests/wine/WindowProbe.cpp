@@ -4,6 +4,9 @@
 //                           control's window in the order the platform keeps
 //                           them: its class, its rectangle in the scrolled
 //                           client area, and its text
+//   window_probe client     the client area the controls show in, less the
+//                           scroll bars ("client W H"), and where the
+//                           scrolled area's origin is in it ("X Y")
 //   window_probe box        the error box's message; exit code 1 when no
 //                           error box is open
 //   window_probe focus      the class and text of the control that has the
@@ -81,6 +84,21 @@ int controls()
         std::printf("%s %ld %ld %ld %ld %s\n", utf8(name).c_str(), area.left, area.top, area.right - area.left,
                     area.bottom - area.top, textOf(child).c_str());
     }
+    return 0;
+}
+
+int client()
+{
+    const HWND form = FindWindowW(L"FormAutoSizeForm", L"Form1");
+    const HWND viewport = form ? FindWindowExW(form, nullptr, L"FormAutoSizeHost", nullptr) : nullptr;
+    const HWND canvas = canvasOfForm();
+    if (!viewport || !canvas)
+        return 1;
+    RECT view{};
+    GetClientRect(viewport, &view);
+    POINT origin{0, 0};
+    MapWindowPoints(canvas, viewport, &origin, 1);
+    std::printf("client %ld %ld %ld %ld\n", view.right, view.bottom, origin.x, origin.y);
     return 0;
 }
 
@@ -267,6 +285,8 @@ int main(int argc, char** argv)
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "controls")
         return controls();
+    if (what == "client")
+        return client();
     if (what == "box")
         return box();
     if (what == "focus")
@@ -300,6 +320,6 @@ int main(int argc, char** argv)
     }
     std::fprintf(
         stderr,
-        "usage: window_probe controls|box|focus|accessible|resources FILE|restore|state|bars TEXT|foreground\n");
+        "usage: window_probe controls|client|box|focus|accessible|resources FILE|restore|state|bars TEXT|foreground\n");
     return 2;
 }

@@ -217,6 +217,18 @@ private:
             else
                 form_.WindowResized();
             return 0;
+        case WM_GETMINMAXINFO:
+            // The form's own placing takes the size it asks for, larger than
+            // the screen if need be: the layout is recorded at the designed
+            // size, and only then is the window fitted to the screen's free
+            // area. The system's limit would shrink it before either.
+            if (placing_) {
+                auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+                limits.ptMaxTrackSize.x = std::max(limits.ptMaxTrackSize.x, placingSize_.x);
+                limits.ptMaxTrackSize.y = std::max(limits.ptMaxTrackSize.y, placingSize_.y);
+                return 0;
+            }
+            break;
         case WM_SHOWWINDOW:
             if (wParam) {
                 // It learns its size when it is shown, as it would on Qt.
@@ -252,6 +264,7 @@ private:
     void Place(const RECT& outer, UINT flags)
     {
         placing_ = true;
+        placingSize_ = {outer.right - outer.left, outer.bottom - outer.top};
         SetWindowPos(window_, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
                      flags);
         placing_ = false;
@@ -321,6 +334,7 @@ private:
     HBRUSH brush_ = nullptr;
     bool ready_ = false;
     bool placing_ = false;
+    POINT placingSize_{0, 0};
     bool placedWhileShown_ = false;
     bool shownBefore_ = false;
     mutable Rect client_;
