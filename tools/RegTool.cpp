@@ -336,11 +336,14 @@ private:
         }
     }
 
-    static Failure storeFailure(Result result)
+    // What the store refused, and where, when the caller knows (a key's full
+    // name, fit for a message).
+    static Failure storeFailure(Result result, const std::string& where = "")
     {
         if (result == Result::FileNotFound)
             return Failure{kNotFound};
-        return Failure{"The registry could not be used: " + reg::describe(result) + "."};
+        return Failure{"The registry could not be used: " + reg::describe(result) +
+                       (where.empty() ? "" : ", in the values of " + where) + "."};
     }
 
     static void check(Result result)
@@ -381,10 +384,7 @@ private:
         try {
             return keyValues(service_, key);
         } catch (const EditError& error) {
-            if (error.Result() == Result::FileNotFound)
-                throw Failure{kNotFound};
-            throw Failure{"The registry could not be used: " + reg::describe(error.Result()) + ", in the values of " +
-                          forMessage(path, reg::kMaxKeyPathLength) + "."};
+            throw storeFailure(error.Result(), forMessage(path, reg::kMaxKeyPathLength));
         }
     }
 

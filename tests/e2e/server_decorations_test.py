@@ -91,6 +91,22 @@ def damage_a_record(hive, control="button1"):
     db.close()
 
 
+def raise_box(desktop, hive, control, size_change, what):
+    """Damages the control's record and changes the window's size until a
+    pass fails and shows the error box, three times at most: the records are
+    written again once the compositor has told the frame, which on a loaded
+    machine may come after the window looks settled, and mends the damage."""
+    for _ in range(3):
+        damage_a_record(hive, control)
+        size_change()
+        try:
+            wait_for(desktop.boxes, "", 8)
+            break
+        except AssertionError:
+            continue
+    wait_for(desktop.boxes, "no error box after %s" % what, 5)
+
+
 def status_bar(hive):
     _, values = records(hive)
     return {name: value for (key, name), value in values.items() if key == "StatusBar1"}
@@ -349,18 +365,8 @@ class ServerDecorationsTest(unittest.TestCase):
         hive = os.path.join(env["XDG_STATE_HOME"], "formautosize", "registry.db")
         wait_for(lambda: os.path.exists(hive), "no records written", 15)
         xsession.settled(desktop.geometry, "the window never stopped changing")
-        # The records are written again once the compositor has told the
-        # frame, which on a loaded machine may come after the window looks
-        # settled, and mends the damage: then the damage is done again.
-        for width in (700, 710, 720):
-            damage_a_record(hive)
-            desktop.resize(width, 500)
-            try:
-                wait_for(desktop.boxes, "", 8)
-                break
-            except AssertionError:
-                continue
-        wait_for(desktop.boxes, "no error box after the resize", 5)
+        sizes = iter((700, 710, 720))
+        raise_box(desktop, hive, "button1", lambda: desktop.resize(next(sizes), 500), "the resize")
         xsession.settled(lambda: len(desktop.boxes()), "boxes kept coming")
         # On Xwayland the compositor's active window may stay the blocked
         # one, and Qt hands the keys to the box: Return tells.
@@ -394,19 +400,12 @@ class ServerDecorationsTest(unittest.TestCase):
         drags = (("KWin's border", 2, "space"), ("the size grip", -1, "Return"), ("KWin's border", 2, "Escape"))
         for dragged, beyond, key in drags:
             with self.subTest(dragged=dragged, key=key):
-                # The records are written again once KWin has told the
-                # frame, which mends the damage: then it is done again.
-                for _ in range(3):
-                    damage_a_record(hive, "Memo1")
+                def drag(beyond=beyond):
                     x, y, width, height = desktop.geometry()[0]
                     corner = (x + width - 1 + beyond, y + height - 1 + beyond)
                     desktop.drag(corner, (corner[0] + 40, corner[1] + 30))
-                    try:
-                        wait_for(desktop.boxes, "", 8)
-                        break
-                    except AssertionError:
-                        continue
-                wait_for(desktop.boxes, "no error box after the drag", 5)
+
+                raise_box(desktop, hive, "Memo1", drag, "the drag")
                 wait_for(desktop.box_has_the_keyboard, "the error box did not get the keyboard after the drag", 10)
                 desktop._xdotool("key", key)
                 wait_for(lambda: not desktop.boxes(), "%s did not close the error box" % key, 10)
